@@ -1,0 +1,3 @@
+#include "plugin/host_interface.h"
+
+HostInterface* hostInterface = nullptr;
