@@ -1,0 +1,241 @@
+#include "path/random_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "path/random_source.h"
+#include "recording_host.h"
+
+namespace {
+
+using Calls = std::vector<HostCall>;
+using Edges = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// Written from the rules, apart from the code under test: draws by the 64-bit LCG, one per
+// axis with a nonzero range, offset (draw rem 2r) - r, positions summed in 64 bits.
+std::vector<Position> independentPath(std::uint32_t seed, PathParameters p, Position start) {
+  std::uint64_t state = seed;
+  auto draw = [&state] {
+    state = state * 0x0000015A00004E35ULL + 1;
+    return static_cast<std::int64_t>((state >> 32) & 0x7FFFFFFF);
+  };
+  const std::int64_t ranges[3] = {p.rangeX, p.rangeY, p.rangeZ};
+  std::vector<Position> path{start};
+  for (std::int32_t i = 1; i < p.vertexTotal; ++i) {
+    Position next = path.back();
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      const std::int64_t r = ranges[axis];
+      if (r == 0) continue;
+      next[axis] = static_cast<std::int32_t>(next[axis] + (draw() % (2 * r) - r));
+    }
+    path.push_back(next);
+  }
+  return path;
+}
+
+std::vector<Position> positions(const RecordingHost& host, std::int32_t from) {
+  std::vector<Position> result;
+  for (std::int32_t i = from; i < host.vertexCount; ++i) result.push_back(host.position(i));
+  return result;
+}
+
+TEST(RandomPath, WorkedExampleGivesKnownPathAndHostCalls) {
+  RecordingHost host;
+  const std::int32_t added = appendRandomPath(host.record, {4, 100, 100, 0}, 1000000000);
+
+  EXPECT_EQ(added, 4);
+  EXPECT_EQ(positions(host, 0),
+            (std::vector<Position>{{0, 0, 0}, {33, 71, 0}, {37, 36, 0}, {66, -22, 0}}));
+  EXPECT_EQ(host.edges, (Edges{{0, 1}, {1, 2}, {2, 3}}));
+  using K = HostCall;
+  EXPECT_EQ(host.calls,
+            (Calls{{K::ReserveVertices, 1}, {K::AppendVertex},
+                   {K::ReserveVertices, 2}, {K::AppendVertex}, {K::ReserveEdges, 1}, {K::AppendEdge, 0, 1},
+                   {K::ReserveVertices, 3}, {K::AppendVertex}, {K::ReserveEdges, 2}, {K::AppendEdge, 1, 2},
+                   {K::ReserveVertices, 4}, {K::AppendVertex}, {K::ReserveEdges, 3}, {K::AppendEdge, 2, 3}}));
+  EXPECT_TRUE(host.hostBytesIntact());
+}
+
+TEST(RandomPath, ArrayMovedOnEveryAppendIsFollowed) {
+  RecordingHost host;
+  host.moveOnAppend = true;  // the old block becomes inaccessible: a stale pointer would fault
+  host.cursorX = -7;
+  host.cursorY = 5;
+  host.cursorZ = 1000;
+  const PathParameters p{300, 50, 3, 1000};
+  appendRandomPath(host.record, p, 424242);
+  EXPECT_EQ(positions(host, 0), independentPath(424242, p, {-7, 5, 1000}));
+  EXPECT_TRUE(host.hostBytesIntact());
+}
+
+TEST(RandomPath, ExistingModelKeepsItsVerticesAndPathIndicesContinue) {
+  RecordingHost host;
+  host.addVertex({1, 2, 3});
+  host.addVertex({4, 5, 6});
+  host.addVertex({7, 8, 9});
+  host.addEdge(0, 1);
+  host.addEdge(1, 2);
+  host.cursorX = 10;
+  const PathParameters p{5, 10, 10, 10};
+
+  EXPECT_EQ(appendRandomPath(host.record, p, 77), 5);
+
+  EXPECT_EQ(host.vertexCount, 8);
+  EXPECT_EQ(positions(host, 0).front(), (Position{1, 2, 3}));
+  EXPECT_EQ(host.position(2), (Position{7, 8, 9}));
+  EXPECT_EQ(positions(host, 3), independentPath(77, p, {10, 0, 0}));
+  EXPECT_EQ(host.edges, (Edges{{0, 1}, {1, 2}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}));
+  EXPECT_EQ(host.calls[0], (HostCall{HostCall::ReserveVertices, 4}));
+  EXPECT_EQ(host.calls[4], (HostCall{HostCall::ReserveEdges, 3}));
+}
+
+class RandomPathSingleVertex : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(RandomPathSingleVertex, AddsOneVertexAtTheCursorAndNoEdge) {
+  RecordingHost host;
+  host.cursorX = 3;
+  host.cursorY = -4;
+  host.cursorZ = 5;
+  EXPECT_EQ(appendRandomPath(host.record, {GetParam(), 100, 100, 100}, 1), 1);
+  EXPECT_EQ(positions(host, 0), (std::vector<Position>{{3, -4, 5}}));
+  EXPECT_EQ(host.calls, (Calls{{HostCall::ReserveVertices, 1}, {HostCall::AppendVertex}}));
+  // The source was seeded with 1 and nothing was drawn from it.
+  EXPECT_EQ(nextRandom(), 346);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrLess, RandomPathSingleVertex,
+                         testing::Values(1, 0, -1, INT32_MIN));
+
+TEST(RandomPath, ZeroRangesTakeNoDraw) {
+  struct Case {
+    PathParameters parameters;
+    int drawsPerStep;
+  };
+  for (const Case& c : {Case{{10, 0, 0, 0}, 0}, Case{{10, 0, 7, 9}, 2}, Case{{10, 5, 0, 9}, 2},
+                        Case{{10, 5, 7, 0}, 2}, Case{{10, 5, 7, 9}, 3}}) {
+    RecordingHost host;
+    appendRandomPath(host.record, c.parameters, 2024);
+    EXPECT_EQ(positions(host, 0), independentPath(2024, c.parameters, {0, 0, 0}));
+    // The source continues exactly where the path left it.
+    seedRandom(2024);
+    for (int i = 0; i < 9 * c.drawsPerStep; ++i) nextRandom();
+    const std::int32_t expectedNext = nextRandom();
+    RecordingHost again;
+    appendRandomPath(again.record, c.parameters, 2024);
+    EXPECT_EQ(nextRandom(), expectedNext) << c.drawsPerStep << " draws per step";
+  }
+}
+
+TEST(RandomPath, OffsetsCoverTheirRange) {
+  struct Case {
+    std::int32_t range;
+    std::int32_t lowest;
+    std::int32_t highest;
+  };
+  for (const Case& c : {Case{1, -1, 0}, Case{5, -5, 4}, Case{-1, 1, 2}, Case{-5, 5, 14}}) {
+    RecordingHost host;
+    appendRandomPath(host.record, {2001, c.range, 0, 0}, 9);
+    std::int32_t lowest = INT32_MAX, highest = INT32_MIN;
+    for (std::int32_t i = 1; i < host.vertexCount; ++i) {
+      const std::int32_t offset = host.position(i)[0] - host.position(i - 1)[0];
+      lowest = std::min(lowest, offset);
+      highest = std::max(highest, offset);
+    }
+    EXPECT_EQ(lowest, c.lowest) << "range " << c.range;
+    EXPECT_EQ(highest, c.highest) << "range " << c.range;
+  }
+}
+
+TEST(RandomPath, RangesOutsideTheWindowAreLimited) {
+  struct Case {
+    std::int32_t given;
+    std::int32_t limited;
+  };
+  for (const Case& c : {Case{INT32_MAX, maximumRange}, Case{(1 << 30), maximumRange},
+                        Case{INT32_MIN, minimumRange}, Case{minimumRange - 1, minimumRange},
+                        Case{minimumRange, minimumRange}, Case{maximumRange, maximumRange}}) {
+    RecordingHost limited;
+    appendRandomPath(limited.record, {50, c.given, c.given, c.given}, 31337);
+    RecordingHost reference;
+    appendRandomPath(reference.record, {50, c.limited, c.limited, c.limited}, 31337);
+    EXPECT_EQ(positions(limited, 0), positions(reference, 0)) << "range " << c.given;
+  }
+  EXPECT_EQ(stepOffset(2147483647, maximumRange), 2147483647 % (2 * maximumRange) - maximumRange);
+  EXPECT_EQ(stepOffset(1431655763, minimumRange), 2147483645);  // the largest offset of all
+}
+
+TEST(RandomPath, PositionsSaturateAtTheModelBounds) {
+  struct Case {
+    std::int32_t cursor;
+    std::int32_t range;
+    std::int32_t bound;
+  };
+  for (const Case& c : {Case{INT32_MAX - 10, minimumRange, INT32_MAX},
+                        Case{INT32_MIN + 10, maximumRange, INT32_MIN}}) {
+    RecordingHost host;
+    host.cursorX = c.cursor;
+    host.cursorY = c.cursor;
+    host.cursorZ = c.cursor;
+    // A negative range moves up at every step; the largest range reaches down quickly.
+    appendRandomPath(host.record, {200, c.range, c.range, c.range}, 5);
+    bool reachedBound = false;
+    for (std::int32_t i = 1; i < host.vertexCount; ++i) {
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::int64_t previous = host.position(i - 1)[axis];
+        const std::int64_t current = host.position(i)[axis];
+        // Never wrapped: a step toward the bound never jumps to the far side.
+        if (c.bound == INT32_MAX) {
+          EXPECT_GE(current, previous);
+        }
+        reachedBound = reachedBound || current == c.bound;
+      }
+    }
+    EXPECT_TRUE(reachedBound) << "cursor " << c.cursor;
+  }
+}
+
+TEST(RandomPath, AppendThatDoesNotGrowTheCountStopsThePath) {
+  for (int stopAt : {0, 1, 3}) {
+    RecordingHost host;
+    host.addVertex({9, 9, 9});
+    host.stopGrowingAtAppend = stopAt;
+    const std::int32_t added = appendRandomPath(host.record, {10, 100, 100, 100}, 3);
+
+    EXPECT_EQ(added, stopAt) << "stop at " << stopAt;
+    EXPECT_EQ(host.vertexCount, 1 + stopAt);
+    EXPECT_EQ(host.edgeCount, stopAt > 0 ? stopAt - 1 : 0);
+    EXPECT_EQ(host.calls.back().kind, HostCall::AppendVertex) << "nothing after the failed append";
+    EXPECT_EQ(host.position(0), (Position{9, 9, 9}));
+    EXPECT_TRUE(host.hostBytesIntact());
+  }
+}
+
+TEST(RandomPath, NullArrayAfterAppendStopsThePath) {
+  RecordingHost host;
+  HostVertex* nowhere = nullptr;
+  host.record.vertexList = &nowhere;
+  EXPECT_EQ(appendRandomPath(host.record, {10, 1, 1, 1}, 3), 0);
+  EXPECT_EQ(host.calls.size(), 2U);
+}
+
+TEST(RandomPath, GenerateRandomPathUsesTheGlobalsAndTheClockSeed) {
+  RecordingHost host;
+  host.cursorY = 12;
+  hostInterface = &host.record;
+  pathParameters = {25, 1000, 2000, 3000};
+  const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+  EXPECT_EQ(generateRandomPath(), 25);
+  const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+  hostInterface = nullptr;
+
+  bool matched = false;
+  for (std::uint32_t seed = before; seed <= after; ++seed) {
+    matched = matched || positions(host, 0) == independentPath(seed, pathParameters, {0, 12, 0});
+  }
+  EXPECT_TRUE(matched);
+}
+
+}  // namespace

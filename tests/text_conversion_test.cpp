@@ -1,0 +1,164 @@
+#include "parameters/text_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+TEST(IntegerConversion, TextsGiveTheirValues) {
+  struct Case {
+    std::string text;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"10", 10},
+      {"007", 7},
+      {"  +42", 42},
+      {"\t\n\v\f\r 3", 3},
+      {"-7", -7},
+      {"+ 5", 0},               // white space between sign and digits ends the number
+      {"12ab", 12},
+      {"ab12", 0},
+      {"--3", 0},
+      {"\x85" "3", 0},          // no byte from 0x80 up is white space
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MIN},   // 2^31 wraps
+      {"-2147483648", INT32_MIN},
+      {"4294967297", 1},           // 2^32 + 1
+      {"4294967295", -1},
+      {"999999999999999", static_cast<std::int32_t>(999999999999999ULL & 0xFFFFFFFFU)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convertIntegerText(c.text), c.value) << '"' << c.text << '"';
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+TEST(RatioConversion, TextsGiveTheirRatios) {
+  struct Case {
+    std::string text;
+    double ratio;
+  };
+  const Case cases[] = {
+      {"0.10", 0.10},
+      {"", 0.0},
+      {".", 0.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"1e2", 100.0},
+      {"1E+2", 100.0},
+      {"1e-2", 0.01},
+      {"1e", 1.0},
+      {"1e+", 1.0},
+      {"1.5e3x", 1500.0},
+      {"e5", 0.0},
+      {"0x10", 0.0},
+      {"inf", 0.0},
+      {"INF", 0.0},             // only directly after a sign
+      {"+inf", 0.0},
+      {"+IN", 0.0},
+      {"+INF", infinity},
+      {"-INF", -infinity},
+      {"+INFINITY", infinity},
+      {"1,5", 1.0},
+      {"1.2.3", 1.2},
+      {" \t-1.5e+1", -15.0},
+      {"+ 1", 0.0},
+      {"\x80" "1", 0.0},
+      {"-0.5", -0.5},
+      {"0.29", 0.29},
+      {"1e400", infinity},
+      {"-1e400", -infinity},
+      {"1e-400", 0.0},
+      {"1.8e308", infinity},
+      {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+      {"1.7976931348623158e308", std::numeric_limits<double>::max()},  // rounds down to it
+      {"1.7976931348623159e308", infinity},                            // rounds up past it
+      {"2.2250738585072014e-308", std::numeric_limits<double>::min()},
+      {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+      {"2.4703282292062328e-324", std::numeric_limits<double>::denorm_min()},
+      {"2.4703282292062327e-324", 0.0},  // below half the smallest subnormal
+      {"9007199254740993", 9007199254740992.0},  // 2^53 + 1: tie, to even
+      {"9007199254740995", 9007199254740996.0},
+      {"1e99999999999999999999", infinity},
+      {"0e99999", 0.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convertRatioText(c.text), c.ratio) << '"' << c.text << '"';
+}
+
+TEST(RatioConversion, SignedNanFormsGiveNotANumber) {
+  for (const char* text : {"+NAN", "-NAN", " +NAN5"}) EXPECT_TRUE(std::isnan(convertRatioText(text))) << text;
+  EXPECT_FALSE(std::isnan(convertRatioText("NAN")));
+  EXPECT_TRUE(std::signbit(convertRatioText("-NAN")));
+}
+
+// The standard library's correctly rounded, locale-free conversion as an oracle over random
+// decimal texts of the lengths a field holds and exponents across the whole double range.
+TEST(RatioConversion, AgreesWithTheStandardLibraryOnRandomTexts) {
+  std::mt19937 random(20261212);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  int compared = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    const int digits = pick(1, 17);
+    const int pointAt = pick(0, digits);
+    for (int d = 0; d < digits; ++d) {
+      if (d == pointAt) text += '.';
+      text += static_cast<char>('0' + pick(0, 9));
+    }
+    if (pick(0, 1) == 1) {
+      text += 'e';
+      text += std::to_string(pick(-340, 310));
+    }
+    double expected = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (error != std::errc() || end != text.data() + text.size()) continue;
+    ASSERT_EQ(convertRatioText(text), expected) << '"' << text << '"';
+    ++compared;
+  }
+  EXPECT_GT(compared, 15000);
+}
+
+TEST(RangeTruncation, ProductsGiveTheirRanges) {
+  struct Case {
+    double ratio;
+    double referenceLength;
+    std::int32_t range;
+  };
+  const Case cases[] = {
+      {0.10, 100, 10},
+      {0.10, 1000, 100},
+      {-0.5, 3, -1},            // toward zero, not -2
+      {1.9, 1, 1},
+      {0.29, 100, 28},          // double products, whatever the x87 precision
+      {0.53, 100, 53},
+      {123.0, 0, 0},
+      {-0.99, 1, 0},
+      {infinity, 100, 0},
+      {infinity, 0, 0},
+      {-infinity, 5, 0},
+      {std::nan(""), 100, 0},
+      {1.0, std::nan(""), 0},
+      {4294967301.0, 1, 5},     // 2^32 + 5: the low 32 bits
+      {2147483648.0, 1, INT32_MIN},
+      {-2147483649.0, 1, INT32_MAX},
+      {9.3e18, 1, 0},           // 2^63 and more
+      {-9223372036854775808.0, 1, 0},
+      {-9.2e18, 1, static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                        static_cast<std::uint64_t>(-9200000000000000000LL)))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(truncateToRange(c.ratio * c.referenceLength), c.range)
+        << c.ratio << " x " << c.referenceLength;
+  }
+}
+
+}  // namespace
