@@ -15,6 +15,20 @@ else
   status=1
 fi
 
+echo "== native: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+if cmake --preset native-sanitize && cmake --build --preset native-sanitize; then
+  ctest --preset native-sanitize || status=1
+else
+  status=1
+fi
+
+echo "== fuzz: the text conversions against their oracles, each for a bounded time"
+if cmake --preset fuzz && cmake --build --preset fuzz; then
+  ctest --preset fuzz || status=1
+else
+  status=1
+fi
+
 echo "== windows: build and test under Wine"
 if cmake --preset windows && cmake --build --preset windows; then
   # shellcheck source=scripts/wine-session.sh
