@@ -29,19 +29,47 @@ std::int32_t drawOffset(std::int32_t range) {
   return range == 0 ? 0 : stepOffset(nextRandom(), range);
 }
 
-// Reserves and appends one vertex; returns it, or null when the host did not add exactly one
-// element (nothing may then be written). `minimumBefore` is how many vertices must already be
-// there: 1 for every vertex after the first, whose predecessor is read.
-HostVertex* appendOneVertex(const HostInterface& host, std::int32_t minimumBefore) {
-  const std::int32_t before = *host.vertexCount;
-  if (before < minimumBefore || before == int32Max) return nullptr;
-  host.reserveVertices(before + 1);
-  host.appendVertex();
-  const std::int32_t after = *host.vertexCount;
-  HostVertex* const array = *host.vertexList;
-  if (after != before + 1 || array == nullptr) return nullptr;
-  return &array[after - 1];
-}
+// The slots a path uses, read once per call. The counts, the array address and the cursor are
+// still read through them at every use; holding the slots in locals only spares reloading the
+// record after every host call.
+struct PathSlots {
+  explicit PathSlots(const HostInterface& host)
+      : vertexCount(host.vertexCount),
+        edgeCount(host.edgeCount),
+        vertexList(host.vertexList),
+        appendVertex(host.appendVertex),
+        appendEdge(host.appendEdge),
+        reserveVertices(host.reserveVertices),
+        reserveEdges(host.reserveEdges) {}
+
+  // Reserves and appends one vertex; returns it, or null when the host did not add exactly
+  // one element (nothing may then be written). `minimumBefore` is how many vertices must
+  // already be there: 1 for every vertex after the first, whose predecessor is read.
+  HostVertex* appendOneVertex(std::int32_t minimumBefore) const {
+    const std::int32_t before = *vertexCount;
+    if (before < minimumBefore || before == int32Max) return nullptr;
+    reserveVertices(before + 1);
+    appendVertex();
+    const std::int32_t after = *vertexCount;
+    HostVertex* const array = *vertexList;
+    if (after != before + 1 || array == nullptr) return nullptr;
+    return &array[after - 1];
+  }
+
+  void appendEdgeToLastVertex() const {
+    reserveEdges(wrappingAdd(*edgeCount, 1));
+    const std::int32_t count = *vertexCount;
+    appendEdge(wrappingAdd(count, -2), wrappingAdd(count, -1));
+  }
+
+  const std::int32_t* vertexCount;
+  const std::int32_t* edgeCount;
+  HostVertex* const* vertexList;
+  HostAction appendVertex;
+  HostEdgeAppend appendEdge;
+  HostReserve reserveVertices;
+  HostReserve reserveEdges;
+};
 
 }  // namespace
 
@@ -61,7 +89,8 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
   const std::int32_t rangeY = limitRange(parameters.rangeY);
   const std::int32_t rangeZ = limitRange(parameters.rangeZ);
 
-  HostVertex* const first = appendOneVertex(host, 0);
+  const PathSlots slots(host);
+  HostVertex* const first = slots.appendOneVertex(0);
   if (first == nullptr) return 0;
   first->positionX = *host.cursorX;
   first->positionY = *host.cursorY;
@@ -74,7 +103,7 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
     const std::int32_t offsetY = drawOffset(rangeY);
     const std::int32_t offsetZ = drawOffset(rangeZ);
 
-    HostVertex* const vertex = appendOneVertex(host, 1);
+    HostVertex* const vertex = slots.appendOneVertex(1);
     if (vertex == nullptr) break;
     const HostVertex& previous = vertex[-1];
     vertex->positionX = saturatingAdd(previous.positionX, offsetX);
@@ -82,9 +111,7 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
     vertex->positionZ = saturatingAdd(previous.positionZ, offsetZ);
     ++added;
 
-    host.reserveEdges(wrappingAdd(*host.edgeCount, 1));
-    const std::int32_t count = *host.vertexCount;
-    host.appendEdge(wrappingAdd(count, -2), wrappingAdd(count, -1));
+    slots.appendEdgeToLastVertex();
   }
   return added;
 }

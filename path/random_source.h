@@ -4,11 +4,24 @@
 
 #include <cstdint>
 
+namespace randomsource {
+constexpr std::uint64_t multiplier = 0x0000015A00004E35ULL;
+constexpr std::uint64_t increment = 1;
+
+// One instance for the whole library; 1 until the first seed. Defined here so that the draws
+// of a path inline into its loop.
+inline std::uint64_t state = 1;
+}  // namespace randomsource
+
 // State becomes the seed in its low half, zero in its high half.
-void seedRandom(std::uint32_t seed);
+inline void seedRandom(std::uint32_t seed) { randomsource::state = seed; }
 
 // Advances the state and returns bits 32 to 62 of the new state: 0 to 2^31 - 1.
-std::int32_t nextRandom();
+inline std::int32_t nextRandom() {
+  using namespace randomsource;
+  state = state * multiplier + increment;  // unsigned: wraps modulo 2^64
+  return static_cast<std::int32_t>((state >> 32) & 0x7FFFFFFFU);
+}
 
 // The current calendar time in whole seconds, its low 32 bits (0xFFFFFFFF when the clock fails).
 std::uint32_t clockSeed();
