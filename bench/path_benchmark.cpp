@@ -12,75 +12,17 @@
 #include <vector>
 
 #include "path/random_path.h"
+#include "reference_loops.h"
 #include "vector_host.h"
 
 namespace {
 
-constexpr std::uint32_t seed = 1000000000;
 constexpr PathParameters parameters{0, 100, 100, 100};  // vertexTotal set per run
 
 PathParameters withVertices(std::int64_t n) {
   PathParameters p = parameters;
   p.vertexTotal = static_cast<std::int32_t>(n);
   return p;
-}
-
-std::int32_t saturate(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-// The same walk written out by hand against the same host: nothing between the draws, the
-// writes and the four host calls per vertex.
-void handInlinedPath(const HostInterface& host, PathParameters p) {
-  std::uint64_t state = seed;
-  auto offset = [&state](std::int32_t r) -> std::int32_t {
-    if (r == 0) return 0;
-    state = state * 0x0000015A00004E35ULL + 1;
-    const auto draw = static_cast<std::int32_t>((state >> 32) & 0x7FFFFFFF);
-    return draw % (2 * r) - r;
-  };
-  const std::int32_t rx = limitRange(p.rangeX), ry = limitRange(p.rangeY), rz = limitRange(p.rangeZ);
-  host.reserveVertices(*host.vertexCount + 1);
-  host.appendVertex();
-  HostVertex* first = *host.vertexList + (*host.vertexCount - 1);
-  first->positionX = *host.cursorX;
-  first->positionY = *host.cursorY;
-  first->positionZ = *host.cursorZ;
-  for (std::int32_t i = 1; i < p.vertexTotal; ++i) {
-    const std::int32_t ox = offset(rx), oy = offset(ry), oz = offset(rz);
-    host.reserveVertices(*host.vertexCount + 1);
-    host.appendVertex();
-    const std::int32_t n = *host.vertexCount;
-    HostVertex* v = *host.vertexList + (n - 1);
-    v->positionX = saturate(std::int64_t{v[-1].positionX} + ox);
-    v->positionY = saturate(std::int64_t{v[-1].positionY} + oy);
-    v->positionZ = saturate(std::int64_t{v[-1].positionZ} + oz);
-    host.reserveEdges(*host.edgeCount + 1);
-    const std::int32_t m = *host.vertexCount;
-    host.appendEdge(m - 2, m - 1);
-  }
-}
-
-struct Position {
-  std::int32_t x, y, z;
-};
-
-// The walk alone, into memory the loop owns: what the path costs without any host.
-void walkWithoutHost(std::vector<Position>& out, PathParameters p) {
-  std::uint64_t state = seed;
-  auto offset = [&state](std::int32_t r) -> std::int32_t {
-    if (r == 0) return 0;
-    state = state * 0x0000015A00004E35ULL + 1;
-    const auto draw = static_cast<std::int32_t>((state >> 32) & 0x7FFFFFFF);
-    return draw % (2 * r) - r;
-  };
-  out[0] = {0, 0, 0};
-  for (std::int32_t i = 1; i < p.vertexTotal; ++i) {
-    const Position& prev = out[static_cast<std::size_t>(i - 1)];
-    out[static_cast<std::size_t>(i)] = {saturate(std::int64_t{prev.x} + offset(p.rangeX)),
-                                        saturate(std::int64_t{prev.y} + offset(p.rangeY)),
-                                        saturate(std::int64_t{prev.z} + offset(p.rangeZ))};
-  }
 }
 
 template <typename Body>
@@ -101,7 +43,7 @@ void generator(benchmark::State& state) {
   std::size_t allocations = 0;
   timePaths(state, host, [&] {
     resetPluginAllocations();
-    appendRandomPath(host.record, p, seed);
+    appendRandomPath(host.record, p, benchmarkSeed);
     allocations = pluginAllocations();
   });
   state.counters["plugin allocations/path"] = static_cast<double>(allocations);
@@ -110,15 +52,15 @@ void generator(benchmark::State& state) {
 void handInlinedFloor(benchmark::State& state) {
   VectorHost host;
   const PathParameters p = withVertices(state.range(0));
-  timePaths(state, host, [&] { handInlinedPath(host.record, p); });
+  timePaths(state, host, [&] { handInlinedPath(host.record, p, benchmarkSeed); });
 }
 
 void noHost(benchmark::State& state) {
   VectorHost host;
   const PathParameters p = withVertices(state.range(0));
-  std::vector<Position> out(static_cast<std::size_t>(state.range(0)));
+  std::vector<WalkPosition> out(static_cast<std::size_t>(state.range(0)));
   timePaths(state, host, [&] {
-    walkWithoutHost(out, p);
+    walkWithoutHost(out, p, benchmarkSeed);
     benchmark::DoNotOptimize(out.data());
   });
 }
