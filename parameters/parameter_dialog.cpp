@@ -1,0 +1,32 @@
+#include "parameters/parameter_dialog.h"
+
+#include <windows.h>
+
+#include "parameters/parameter_texts.h"
+#include "plugin/plugin_state.h"
+#include "resources/resource_ids.h"
+#include "ui/dialog.h"
+#include "ui/edit.h"
+
+namespace {
+// The transfer fills the fields by position: these ids must follow the fields' order.
+constexpr int editIds[] = {VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y,
+                           VAGREL_EDIT_RATIO_Z};
+constexpr unsigned fieldBytes = sizeof parameterTexts.vertexText;
+}  // namespace
+
+int runParameterDialog() {
+  // Both objects belong to `parentAlias` from construction on and are deleted with it.
+  auto* dialog = new TDialog(parentAlias, VAGREL_DIALOG_MAKE_RANDOM_PATH, pluginModule);
+  dialog->SetTransferBuffer(&parameterTexts);
+  for (int id : editIds) {
+    auto* edit = new TEdit(dialog, id, fieldBytes);
+    edit->EnableTransfer();
+  }
+  resetParameterTexts();
+
+  const int result = dialog->Execute();
+  if (result == IDCANCEL) return IDCANCEL;
+  convertParameterTexts();
+  return result;
+}

@@ -1,0 +1,23 @@
+// A module object: a name and the instance handle whose resources it stands for.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class TModule {
+ public:
+  TModule(const char* name, HINSTANCE instance);
+  // Releases the object only: the module was loaded by someone else and stays loaded.
+  virtual ~TModule();
+
+  TModule(const TModule&) = delete;
+  TModule& operator=(const TModule&) = delete;
+
+  const std::string& GetName() const { return name_; }
+  HINSTANCE GetHandle() const { return instance_; }
+
+ private:
+  std::string name_;
+  HINSTANCE instance_;
+};

@@ -1,0 +1,60 @@
+// Window objects: a tree of C++ objects standing for Win32 windows.
+//
+// A window object made with a parent belongs to that parent: deleting a window object first
+// asks each child to destroy its window, then deletes the child (which deletes its own
+// children). The alias form stands for a window that somebody else created; it never destroys,
+// subclasses or otherwise changes that window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <vector>
+
+class TModule;
+
+class TWindow {
+ public:
+  // Alias form: stands for `window` without owning it, for as long as the object lives.
+  TWindow(HWND window, TModule* module);
+  virtual ~TWindow();
+
+  TWindow(const TWindow&) = delete;
+  TWindow& operator=(const TWindow&) = delete;
+
+  HWND GetHandle() const { return handle_; }
+  TWindow* GetParentObject() const { return parent_; }
+  TModule* GetModule() const { return module_; }
+  bool IsAlias() const { return alias_; }
+
+  // Asks the window to go away; called on every child before the child is deleted. An alias
+  // never destroys the window it stands for.
+  virtual void Destroy(int result);
+
+  enum class TransferDirection { intoControls, outOfControls };
+  // Moves this object's share of a transfer buffer and returns how many bytes it used; objects
+  // that take no part in transfer use none.
+  virtual std::size_t Transfer(void* buffer, TransferDirection direction);
+
+  // Called on each child when the parent's window has been made, in creation order.
+  virtual void SetupInParent(HWND parentWindow);
+
+ protected:
+  // Child form: the window itself is made later, by the object or by its parent.
+  TWindow(TWindow* parent, TModule* module);
+
+  void Attach(HWND window);
+  void Detach();
+  const std::vector<TWindow*>& Children() const { return children_; }
+
+ private:
+  HWND handle_ = nullptr;
+  TWindow* parent_ = nullptr;
+  TModule* module_ = nullptr;
+  bool alias_ = false;
+  std::vector<TWindow*> children_;  // creation order
+};
+
+// The live window object attached to `window`, or null. A non-null `application` limits the
+// answer to window objects of that module.
+TWindow* GetWindowPtr(HWND window, const TModule* application);
