@@ -1,0 +1,287 @@
+// The built vagrel.dll read back as data: its dialog template byte by byte, its version
+// resource through the version API, and its export and import tables.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char libraryName[] = "vagrel.dll";
+
+class LoadedLibrary {
+ public:
+  LoadedLibrary() : module_(LoadLibraryExA(libraryName, nullptr, DONT_RESOLVE_DLL_REFERENCES)) {
+    if (module_ == nullptr) throw std::runtime_error("cannot load vagrel.dll");
+  }
+  ~LoadedLibrary() { FreeLibrary(module_); }
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+  HMODULE get() const { return module_; }
+  const std::uint8_t* at(DWORD rva) const { return reinterpret_cast<const std::uint8_t*>(module_) + rva; }
+
+ private:
+  HMODULE module_;
+};
+
+// Reads the little-endian fields of a resource in order.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint16_t word() { return static_cast<std::uint16_t>(byte() | byte() << 8); }
+  std::uint32_t dword() { return word() | static_cast<std::uint32_t>(word()) << 16; }
+  std::int16_t shortValue() { return static_cast<std::int16_t>(word()); }
+  std::uint8_t byte() {
+    if (offset_ >= size_) throw std::out_of_range("past the end of the resource");
+    return data_[offset_++];
+  }
+  std::u16string text() {
+    std::u16string s;
+    for (std::uint16_t c = word(); c != 0; c = word()) s.push_back(static_cast<char16_t>(c));
+    return s;
+  }
+  // A name or an ordinal: an ordinal is given as 0x10000 + value, none as 0, a name as -1.
+  std::int32_t nameOrOrdinal(std::u16string& name) {
+    const std::uint16_t first = word();
+    if (first == 0x0000) return 0;
+    if (first == 0xFFFF) return 0x10000 + word();
+    name.push_back(static_cast<char16_t>(first));
+    name += text();
+    return -1;
+  }
+  void alignToDword() { offset_ = (offset_ + 3) & ~std::size_t{3}; }
+  std::size_t offset() const { return offset_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t offset_ = 0;
+};
+
+struct TemplateItem {
+  std::uint32_t id;
+  std::uint16_t classOrdinal;
+  std::u16string text;
+  std::uint32_t style;
+  std::int16_t x, y, width, height;
+};
+
+constexpr std::uint16_t button = 0x80, edit = 0x81, stat = 0x82;
+constexpr std::uint32_t S1 = 0x50020007, S2 = 0x50812000, S3 = 0x50000001, S4 = 0x50810001,
+                        S5 = 0x50010300, S6 = 0x50000012, S7 = 0x50000000;
+
+std::vector<std::uint8_t> resourceBytes(HMODULE module, const char* type, int id) {
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+  if (found == nullptr) throw std::runtime_error("resource missing");
+  HGLOBAL loaded = LoadResource(module, found);
+  const auto* data = static_cast<const std::uint8_t*>(LockResource(loaded));
+  return std::vector<std::uint8_t>(data, data + SizeofResource(module, found));
+}
+
+BOOL CALLBACK collectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) {
+  reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+  return TRUE;
+}
+
+std::vector<WORD> languagesOf(HMODULE module, const char* type, int id) {
+  std::vector<WORD> languages;
+  EnumResourceLanguagesA(module, type, MAKEINTRESOURCEA(id), collectLanguage,
+                         reinterpret_cast<LONG_PTR>(&languages));
+  return languages;
+}
+
+TEST(LibraryResources, DialogTemplateIsTheExtendedTemplateOfTheTables) {
+  LoadedLibrary library;
+  EXPECT_EQ(languagesOf(library.get(), MAKEINTRESOURCEA(5), 1), std::vector<WORD>{0});
+  const std::vector<std::uint8_t> bytes = resourceBytes(library.get(), MAKEINTRESOURCEA(5), 1);
+  Reader r(bytes.data(), bytes.size());
+
+  EXPECT_EQ(r.word(), 1);       // version
+  EXPECT_EQ(r.word(), 0xFFFF);  // extended form
+  EXPECT_EQ(r.dword(), 0u);     // help id
+  EXPECT_EQ(r.dword(), 0x401u);
+  EXPECT_EQ(r.dword(), 0x80C028C4u);
+  const std::uint16_t itemCount = r.word();
+  EXPECT_EQ(itemCount, 17);
+  EXPECT_EQ(r.shortValue(), 0);
+  EXPECT_EQ(r.shortValue(), 0);
+  EXPECT_EQ(r.shortValue(), 175);
+  EXPECT_EQ(r.shortValue(), 152);
+  std::u16string menu, windowClass;
+  EXPECT_EQ(r.nameOrOrdinal(menu), 0);
+  EXPECT_EQ(r.nameOrOrdinal(windowClass), 0);
+  EXPECT_EQ(r.text(), u"Make Random Path");
+  EXPECT_EQ(r.word(), 9);  // points
+  EXPECT_EQ(r.word(), 0);  // weight
+  EXPECT_EQ(r.byte(), 0);  // italic
+  EXPECT_EQ(r.byte(), 1);  // DEFAULT_CHARSET
+  EXPECT_EQ(r.text(), u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
+
+  const TemplateItem expected[] = {
+      {103, button, u"Vertices of Number", S1, 4, 8, 100, 36},
+      {101, edit, u"", S2, 56, 24, 40, 12},
+      {102, button, u"Random Ratio", S1, 4, 48, 168, 48},
+      {113, stat, u"R/L", S3, 8, 60, 44, 8},
+      {114, stat, u"F/B", S3, 67, 60, 40, 8},
+      {115, stat, u"U/D", S3, 124, 60, 44, 8},
+      {110, edit, u"", S4, 8, 76, 44, 12},
+      {111, edit, u"", S4, 66, 76, 43, 12},
+      {112, edit, u"", S4, 124, 76, 44, 12},
+      {1, button, u"OK", S5, 116, 12, 50, 14},
+      {2, button, u"Cancel", S5, 116, 32, 50, 14},
+      {104, stat, u"Frame1", S6, 4, 100, 168, 48},
+      {105, stat, u"Vagrel 0.101", S7, 8, 104, 156, 8},
+      {106, stat, u"", S7, 8, 112, 156, 8},
+      {107, stat, u"", S7, 8, 120, 156, 8},
+      {108, stat, u"", S7, 8, 128, 156, 8},
+      {109, stat, u"", S7, 8, 136, 156, 8},
+  };
+  ASSERT_EQ(itemCount, std::size(expected));
+  std::vector<std::u16string> informationLines;
+  for (const TemplateItem& item : expected) {
+    SCOPED_TRACE(item.id);
+    r.alignToDword();
+    EXPECT_EQ(r.dword(), 0u);  // help id
+    EXPECT_EQ(r.dword(), 0u);  // extended style
+    EXPECT_EQ(r.dword(), item.style);
+    EXPECT_EQ(r.shortValue(), item.x);
+    EXPECT_EQ(r.shortValue(), item.y);
+    EXPECT_EQ(r.shortValue(), item.width);
+    EXPECT_EQ(r.shortValue(), item.height);
+    EXPECT_EQ(r.dword(), item.id);
+    std::u16string className, text;
+    EXPECT_EQ(r.nameOrOrdinal(className), 0x10000 + item.classOrdinal);
+    // The information lines 106 to 109 carry texts of our own wording; an empty text is
+    // stored as a lone zero word.
+    const bool informationLine = item.id >= 106 && item.id <= 109;
+    EXPECT_EQ(r.nameOrOrdinal(text), !informationLine && item.text.empty() ? 0 : -1);
+    if (informationLine) {
+      EXPECT_FALSE(text.empty());
+      informationLines.push_back(text);
+    } else {
+      EXPECT_EQ(text, item.text);
+    }
+    EXPECT_EQ(r.word(), 0);  // no creation data
+  }
+  EXPECT_EQ(r.offset(), r.size());
+
+  // The open texts: reserved example domains for the addresses.
+  ASSERT_EQ(informationLines.size(), 4u);
+  EXPECT_NE(informationLines[1].find(u"@example.com"), std::u16string::npos);
+  EXPECT_NE(informationLines[2].find(u"example.org"), std::u16string::npos);
+}
+
+std::string versionString(const std::vector<char>& info, const char* name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::string path = std::string("\\StringFileInfo\\041103A4\\") + name;
+  if (!VerQueryValueA(info.data(), path.c_str(), &value, &length) || value == nullptr) return "<missing>";
+  return static_cast<const char*>(value);
+}
+
+TEST(LibraryResources, VersionResourceIsTheTable) {
+  LoadedLibrary library;
+  EXPECT_EQ(languagesOf(library.get(), MAKEINTRESOURCEA(16), 1), std::vector<WORD>{0});
+
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(libraryName, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoA(libraryName, 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileFlagsMask, 0u);
+  EXPECT_EQ(fixed->dwFileFlags, 0u);
+  EXPECT_EQ(fixed->dwFileOS, 0x40004u);
+  EXPECT_EQ(fixed->dwFileType, 1u);
+  EXPECT_EQ(fixed->dwFileSubtype, 0u);
+  EXPECT_EQ(fixed->dwFileDateMS, 0u);
+  EXPECT_EQ(fixed->dwFileDateLS, 0u);
+
+  EXPECT_EQ(versionString(info, "FileVersion"), "0.101");
+  EXPECT_EQ(versionString(info, "ProductVersion"), "0.101");
+  EXPECT_EQ(versionString(info, "InternalName"), "Vagrel");
+  EXPECT_EQ(versionString(info, "ProductName"), "Vagrel");
+  EXPECT_EQ(versionString(info, "OriginalFilename"), "vagrel.exe");
+  for (const char* open : {"CompanyName", "FileDescription", "LegalCopyright", "LegalTrademarks"}) {
+    SCOPED_TRACE(open);
+    const std::string text = versionString(info, open);
+    EXPECT_NE(text, "<missing>");
+    EXPECT_FALSE(text.empty());
+  }
+
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(translation[0], 0x0411);
+  EXPECT_EQ(translation[1], 932);
+}
+
+const IMAGE_NT_HEADERS32& headersOf(const LoadedLibrary& library) {
+  const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(library.at(0));
+  return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(library.at(static_cast<DWORD>(dos.e_lfanew)));
+}
+
+TEST(LibraryResources, ExportsExactlyTheEntryAndTheAttachHandlerByName) {
+  LoadedLibrary library;
+  const IMAGE_NT_HEADERS32& headers = headersOf(library);
+  EXPECT_EQ(headers.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+  EXPECT_NE(headers.FileHeader.Characteristics & IMAGE_FILE_DLL, 0);
+  EXPECT_EQ(headers.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+
+  const IMAGE_DATA_DIRECTORY& directory =
+      headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  ASSERT_NE(directory.VirtualAddress, 0u);
+  const auto& exports = *reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(library.at(directory.VirtualAddress));
+  EXPECT_STREQ(reinterpret_cast<const char*>(library.at(exports.Name)), "vagrel.dll");
+  EXPECT_EQ(exports.NumberOfFunctions, 2u);
+  ASSERT_EQ(exports.NumberOfNames, 2u);
+  const auto* names = reinterpret_cast<const DWORD*>(library.at(exports.AddressOfNames));
+  std::set<std::string> exported;
+  for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
+    exported.insert(reinterpret_cast<const char*>(library.at(names[i])));
+  }
+  EXPECT_EQ(exported, (std::set<std::string>{"DllEntryPoint", "_Xmodeler"}));
+  EXPECT_NE(GetProcAddress(library.get(), "_Xmodeler"), nullptr);
+  EXPECT_NE(GetProcAddress(library.get(), "DllEntryPoint"), nullptr);
+}
+
+TEST(LibraryResources, ImportsOnlyWindowsSystemLibraries) {
+  LoadedLibrary library;
+  const IMAGE_DATA_DIRECTORY& directory =
+      headersOf(library).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  ASSERT_NE(directory.VirtualAddress, 0u);
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll",
+                                        "advapi32.dll", "ntdll.dll"};
+  std::vector<std::string> imported;
+  for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(library.at(directory.VirtualAddress));
+       entry->Name != 0; ++entry) {
+    std::string name = reinterpret_cast<const char*>(library.at(entry->Name));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    imported.push_back(name);
+  }
+  EXPECT_FALSE(imported.empty());
+  for (const std::string& name : imported) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(system.count(name), 1u);
+  }
+}
+
+}  // namespace
