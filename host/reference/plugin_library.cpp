@@ -1,0 +1,120 @@
+#include "host/reference/plugin_library.h"
+
+#include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Looks into the file's headers first, so that the usual mistakes get a precise reason
+// instead of the loader's generic one.
+bool describeUnsuitableFile(const std::wstring& path, std::wstring& problem) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    problem = L"The plug-in file \"" + path + L"\" does not exist.";
+    return true;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    problem = L"\"" + path + L"\" is a folder, not a plug-in file.";
+    return true;
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    problem = L"The plug-in file \"" + path + L"\" cannot be opened for reading.";
+    return true;
+  }
+  std::vector<unsigned char> head(4096);
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
+  CloseHandle(file);
+  head.resize(read ? got : 0);
+  const std::wstring notDll = L"\"" + path + L"\" is not a loadable 32-bit Windows DLL: ";
+  if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z') {
+    problem = notDll + L"it is not a Windows program file at all.";
+    return true;
+  }
+  std::uint32_t peOffset = 0;
+  std::memcpy(&peOffset, head.data() + 0x3C, sizeof peOffset);
+  if (peOffset > head.size() - 24 || std::memcmp(head.data() + peOffset, "PE\0\0", 4) != 0) {
+    problem = notDll + L"it is an old DOS program or a damaged file.";
+    return true;
+  }
+  std::uint16_t machine = 0, characteristics = 0;
+  std::memcpy(&machine, head.data() + peOffset + 4, sizeof machine);
+  std::memcpy(&characteristics, head.data() + peOffset + 22, sizeof characteristics);
+  if (machine != IMAGE_FILE_MACHINE_I386) {
+    problem = notDll + L"it is built for another processor (a 64-bit file?); "
+              L"this host and the plug-in are 32-bit x86.";
+    return true;
+  }
+  if (!(characteristics & IMAGE_FILE_DLL)) {
+    problem = notDll + L"it is a program (.exe), not a library.";
+    return true;
+  }
+  return false;
+}
+
+std::wstring systemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(code);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+}  // namespace
+
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, std::wstring& problem) {
+  if (describeUnsuitableFile(path, problem)) return nullptr;
+  // No "cannot load" message boxes from the system: the host reports the problem itself.
+  const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryW(path.c_str());
+  const DWORD error = GetLastError();
+  SetErrorMode(previousMode);
+  if (module == nullptr) {
+    if (error == ERROR_MOD_NOT_FOUND) {
+      problem = L"\"" + path + L"\" could not be loaded: a DLL it needs is missing.";
+    } else if (error == ERROR_BAD_EXE_FORMAT) {
+      problem = L"\"" + path + L"\" is not a loadable 32-bit Windows DLL.";
+    } else {
+      problem = L"\"" + path + L"\" could not be loaded (" + systemMessage(error) + L").";
+    }
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<PluginEntry>(
+      reinterpret_cast<void*>(GetProcAddress(module, "_Xmodeler")));
+  if (entry == nullptr) {
+    FreeLibrary(module);
+    problem = L"\"" + path + L"\" is a DLL but not a Vagrel plug-in: it has no export named _Xmodeler.";
+    return nullptr;
+  }
+  return std::unique_ptr<PluginLibrary>(new PluginLibrary(module, entry, path));
+}
+
+PluginLibrary::~PluginLibrary() { FreeLibrary(module_); }
+
+bool PluginLibrary::makeRandomPath(HWND window, HostInterface* host) const {
+  return entry_(window, 0, host);
+}
+
+std::wstring defaultPluginPath() {
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (length < exe.size()) {
+      exe.resize(length);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  const std::size_t slash = exe.find_last_of(L"\\/");
+  return (slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash + 1)) + L"vagrel.dll";
+}

@@ -1,0 +1,38 @@
+// Loading a plug-in the way a host modeller does: LoadLibrary, GetProcAddress("_Xmodeler"),
+// and a plain-words reason for every way this can fail.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plugin/host_interface.h"
+
+// The plug-in's entry: window, a value it never reads, the record; a one-byte boolean result.
+using PluginEntry = bool(VAGREL_CALL*)(HWND window, std::int32_t ignored, HostInterface* host);
+
+class PluginLibrary {
+ public:
+  // Loads the library at `path`, or returns null and sets `problem` to a sentence for the user.
+  static std::unique_ptr<PluginLibrary> load(const std::wstring& path, std::wstring& problem);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  // The entry must not be entered again before it returns: the host calls it from its own
+  // thread and takes no input while its dialog is open.
+  bool makeRandomPath(HWND window, HostInterface* host) const;
+  const std::wstring& path() const { return path_; }
+
+ private:
+  PluginLibrary(HMODULE module, PluginEntry entry, std::wstring path)
+      : module_(module), entry_(entry), path_(std::move(path)) {}
+  HMODULE module_;
+  PluginEntry entry_;
+  std::wstring path_;
+};
+
+// The library beside the running program: where a user who just built Vagrel finds it.
+std::wstring defaultPluginPath();

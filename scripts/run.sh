@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The first command: installs what is missing, builds the 32-bit Windows preset and runs the
+# reference host with the freshly built plug-in.
+#   With a display, the host's window opens and you work in it.
+#   Without one (a server, CI), it starts a virtual display, opens the host, makes one path by
+#   answering the dialog with the keyboard, writes out/path.obj and out/host.png, and prints
+#   what was added. Any arguments go to the host, e.g.
+#     scripts/run.sh --vertices 30 --ratios 0.2 0.2 -0.05 --reference-length 100
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="$root/build/windows"
+
+fail() {
+  echo "run: $*" >&2
+  exit 1
+}
+
+scripts/install-deps.sh || fail "installing the build tools failed"
+cmake --preset windows >/dev/null || fail "configuring the windows preset failed (cmake --preset windows)"
+cmake --build --preset windows --target vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
+
+if [ -n "${DISPLAY:-}" ]; then
+  export WINEPREFIX="$build/wineprefix"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  exec wine "$build/vagrel-host.exe" "$@"
+fi
+
+# shellcheck source=scripts/wine-session.sh
+. scripts/wine-session.sh
+trap wine_session_stop EXIT
+wine_session_start "$build" || fail "the virtual display could not be started"
+
+# No window manager runs on the virtual display: let Wine draw the title bars itself, so the
+# screenshot shows them; the setting is taken back afterwards for runs with a real display.
+x11key='HKCU\Software\Wine\X11 Driver'
+timeout 60 wine reg add "$x11key" /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+mkdir -p out
+timeout 300 wine "$build/vagrel-host.exe" --headless --out out "$@"
+status=$?
+timeout 60 wine reg delete "$x11key" /v Decorated /f >/dev/null 2>&1
+
+case "$status" in
+  0) echo "run: wrote out/path.obj and out/host.png" ;;
+  124) fail "the host did not finish within 300 s" ;;
+  *) fail "the headless run failed (exit status $status); see the message above" ;;
+esac
