@@ -36,6 +36,8 @@ if cmake --preset windows && cmake --build --preset windows; then
   trap wine_session_stop EXIT
   if wine_session_start "$root/build/windows"; then
     ctest --preset windows || status=1
+    echo "== windows: the reference host makes a path headless; its OBJ against the model it held"
+    scripts/check-host-run.sh || status=1
   else
     status=1
   fi
