@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks and prints their table: the generator against the hand-inlined
-# floor of its calling contract and against the walk with no host.
+# Builds and runs the benchmarks and prints their figures: the generator against the
+# hand-inlined floor of its calling contract and against the walk with no host, natively and in
+# the 32-bit build under Wine, where the real library is also called with its dialog confirmed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$(pwd)"
 
 scripts/install-deps.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target path_benchmark
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target wine_path_benchmark
+
+echo "== native (x86_64), Google Benchmark"
 build/native/path_benchmark --benchmark_min_time=0.3 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"
+
+echo
+echo "== 32-bit Windows build under Wine"
+# shellcheck source=scripts/wine-session.sh
+. scripts/wine-session.sh
+trap wine_session_stop EXIT
+wine_session_start "$root/build/windows"
+(cd build/windows && wine wine_path_benchmark.exe)
+echo
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
