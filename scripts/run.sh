@@ -34,6 +34,11 @@ wine_session_start "$build" || fail "the virtual display could not be started"
 
 # No window manager runs on the virtual display: let Wine draw the title bars itself, so the
 # screenshot shows them; the setting is taken back afterwards for runs with a real display.
+# Their buttons are glyphs of Wine's own symbol font, which this Wine finds only in the prefix.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+fi
 x11key='HKCU\Software\Wine\X11 Driver'
 timeout 60 wine reg add "$x11key" /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 mkdir -p out

@@ -247,11 +247,21 @@ std::wstring contractProblems(const HostCallCounts& c) {
   return problems;
 }
 
+// The folder and every missing folder above it.
+bool createFolders(const std::wstring& path) {
+  for (std::size_t end = path.find_first_of(L"\\/", 1); end != std::wstring::npos;
+       end = path.find_first_of(L"\\/", end + 1)) {
+    CreateDirectoryW(path.substr(0, end).c_str(), nullptr);
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return CreateDirectoryW(path.c_str(), nullptr) != 0;
+}
+
 }  // namespace
 
 int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& options) {
-  if (!CreateDirectoryW(options.outDirectory.c_str(), nullptr) &&
-      GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!createFolders(options.outDirectory)) {
     return fail(L"cannot create the output folder \"" + options.outDirectory + L"\"");
   }
   pumpMessages();
