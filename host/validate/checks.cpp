@@ -1,0 +1,665 @@
+// The nine checks. Each runs in a child process of its own (see validate_main.cpp) on the
+// host thread, with the dialog driven from the driver's thread.
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialog_driver.h"
+#include "guarded_host.h"
+#include "path_reference.h"
+#include "pe_image.h"
+#include "process_metrics.h"
+#include "validator.h"
+
+namespace {
+
+using Texts = std::array<std::string, 4>;
+const Texts defaultTexts = {"10", "0.10", "0.10", "0.10"};
+
+Verdict pass(std::string detail) { return {true, std::move(detail)}; }
+Verdict fail(std::string detail) { return {false, std::move(detail)}; }
+
+std::string join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+std::string quoted(const Texts& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "\"" : " \"") + t + "\"";
+  return out;
+}
+
+struct CallResult {
+  bool result = false;
+  std::uint32_t earliestSeed = 0;
+  std::uint32_t latestSeed = 0;
+  DriverReport driver;
+};
+
+CallResult callPlugin(CheckContext& c, HostInterface* record, std::vector<DriverStep> plan,
+                      HWND window = nullptr) {
+  CallResult call;
+  c.driver->arm(std::move(plan));
+  call.earliestSeed = static_cast<std::uint32_t>(std::time(nullptr));
+  call.result = c.entry(window != nullptr ? window : c.hostWindow, 0x5A17C0DE, record);
+  call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
+  call.driver = c.driver->finish();
+  return call;
+}
+
+bool isSubsequence(const std::string& part, const std::string& whole) {
+  std::size_t at = 0;
+  for (char ch : whole) {
+    if (at < part.size() && part[at] == ch) ++at;
+  }
+  return at == part.size();
+}
+
+// How many vertices the host will take in this call.
+std::int64_t roomFor(const HostSettings& settings) {
+  std::int64_t room = std::numeric_limits<std::int64_t>::max();
+  if (settings.appendFailsFrom > 0) room = settings.appendFailsFrom - 1;
+  if (settings.vertexLimit > 0) room = std::min<std::int64_t>(room, settings.vertexLimit - settings.existingVertices);
+  return std::max<std::int64_t>(room, 0);
+}
+
+// Empty when the confirmed call left the model that the reference gives for the texts the
+// fields showed, for one seed within the clock seconds the call spanned.
+std::string verifyConfirmed(const GuardedHost& host, const HostSettings& settings, const CallResult& call,
+                            const Texts& typed) {
+  if (!call.driver.error.empty()) return "dialog: " + call.driver.error;
+  if (!call.driver.dialogSeen) return "no dialog was shown";
+  const Texts& shown = call.driver.textsRead ? call.driver.texts : typed;
+  for (std::size_t i = 0; i < 4; ++i) {
+    // A field refuses what does not fit its width, so it shows the typed text or part of it.
+    if (!isSubsequence(shown[i], typed[i])) {
+      return "field " + std::to_string(fieldIds[i]) + " shows \"" + shown[i] + "\" after \"" + typed[i] +
+             "\" was typed";
+    }
+  }
+  const reference::Parameters parameters =
+      reference::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
+  const std::int64_t room = roomFor(settings);
+  if (room == std::numeric_limits<std::int64_t>::max() && parameters.vertexTotal > 1000000) {
+    return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) + " vertices";
+  }
+  std::string first;
+  bool firstIsPositions = false;
+  for (std::uint32_t seed = call.earliestSeed;; ++seed) {
+    const auto expected = reference::path(parameters, settings.cursor, seed, room);
+    std::string difference = host.verifyPath(expected, !expected.empty());
+    if (difference.empty() && call.result != !expected.empty()) {
+      difference = std::string("the result is ") + (call.result ? "true" : "false");
+    }
+    if (difference.empty()) return {};
+    // Positions differ for every seed but the plug-in's; any other difference tells more.
+    const bool positions = difference.rfind("vertex ", 0) == 0;
+    if (first.empty() || (!positions && firstIsPositions)) {
+      first = difference + " (seed " + std::to_string(seed) + ")";
+      firstIsPositions = positions;
+    }
+    if (seed == call.latestSeed) break;
+  }
+  return first + " for " + quoted(shown) + ", reference length " + std::to_string(settings.referenceLength);
+}
+
+std::string verifyCancelled(const GuardedHost* host, const CallResult& call) {
+  if (!call.driver.error.empty()) return "dialog: " + call.driver.error;
+  if (call.result) return "a cancelled dialog gave true";
+  return host != nullptr ? host->verifyUntouched() : std::string();
+}
+
+// --- 1 --------------------------------------------------------------------------------------
+
+bool isSystemLibrary(const std::string& name) {
+  std::string lower = name;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (lower.rfind("libgcc", 0) == 0 || lower.rfind("libstdc++", 0) == 0 || lower.rfind("libwinpthread", 0) == 0) {
+    return false;
+  }
+  char directory[MAX_PATH] = {};
+  GetSystemDirectoryA(directory, MAX_PATH);
+  const std::string path = std::string(directory) + "\\" + name;
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Verdict binaryHygiene(CheckContext& c) {
+  const PeSummary pe = readPe(c.pluginPath);
+  if (!pe.error.empty()) return fail(pe.error);
+  if (pe.machine != 0x14C) return fail("machine " + std::to_string(pe.machine) + ", not i386");
+  if (!pe.isDll) return fail("not a DLL image");
+  std::vector<std::string> exports = pe.exports;
+  std::sort(exports.begin(), exports.end());
+  if (exports != std::vector<std::string>{"DllEntryPoint", "_Xmodeler"}) {
+    return fail("exports are " + join(exports) + ", expected DllEntryPoint, _Xmodeler");
+  }
+  std::string fileName = c.pluginPath.substr(c.pluginPath.find_last_of("\\/") + 1);
+  if (lstrcmpiA(fileName.c_str(), pe.exportName.c_str()) != 0) {
+    return fail("the export table names the library " + pe.exportName + ", the file is " + fileName);
+  }
+  for (const std::string& name : pe.imports) {
+    if (!isSystemLibrary(name)) return fail("imports " + name + ", which is no system library");
+  }
+  for (const std::string& name : pe.delayImports) {
+    if (!isSystemLibrary(name)) return fail("delay-imports " + name + ", which is no system library");
+  }
+  return pass("PE32 i386 DLL " + pe.exportName + "; exports " + join(exports) + "; imports " + join(pe.imports));
+}
+
+// --- 2 --------------------------------------------------------------------------------------
+
+std::string describeGrowth(const ProcessMetrics& before, const ProcessMetrics& after) {
+  std::ostringstream out;
+  out << "handles " << before.handles << "->" << after.handles << ", USER " << before.userObjects << "->"
+      << after.userObjects << ", GDI ";
+  if (before.gdiSupported) {
+    out << before.gdiObjects << "->" << after.gdiObjects;
+  } else {
+    out << "unsupported";
+  }
+  out << ", private bytes " << before.privateBytes << "->" << after.privateBytes << " ("
+      << (static_cast<std::int64_t>(after.privateBytes) - static_cast<std::int64_t>(before.privateBytes)) << ")";
+  return out.str();
+}
+
+std::string growthProblem(const ProcessMetrics& before, const ProcessMetrics& after) {
+  if (after.handles > before.handles) return "handle count grew";
+  if (after.userObjects > before.userObjects) return "USER objects grew";
+  if (before.gdiSupported && after.gdiObjects > before.gdiObjects) return "GDI objects grew";
+  if (after.privateBytes > before.privateBytes + 256 * 1024) return "private bytes grew by more than 256 KiB";
+  return {};
+}
+
+// One confirmed call with the defaults and one cancelled call; empty when both behaved.
+std::string confirmAndCancel(CheckContext& c, GuardedHost& host, int index) {
+  HostSettings settings;
+  host.reset(settings);
+  CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(defaultTexts));
+  std::string problem = verifyConfirmed(host, settings, call, defaultTexts);
+  if (!problem.empty()) return "call " + std::to_string(index) + " (confirm): " + problem;
+  if (call.driver.initialTexts != defaultTexts) {
+    return "call " + std::to_string(index) + " opened with " + quoted(call.driver.initialTexts);
+  }
+  host.reset(settings);
+  // A cancelled call may not read the record at all: it gets one on a no-access page.
+  call = callPlugin(c, inaccessibleRecord(), {steps::typeField("77"), steps::key(VK_ESCAPE)});
+  problem = verifyCancelled(nullptr, call);
+  if (!problem.empty()) return "call " + std::to_string(index) + " (cancel): " + problem;
+  return {};
+}
+
+Verdict lifecycle(CheckContext& c) {
+  GuardedHost host;
+  constexpr int loads = 200;
+  constexpr int loadWarmUp = 10;
+  ProcessMetrics loadBefore;
+  const std::string moduleName = c.pluginPath.substr(c.pluginPath.find_last_of("\\/") + 1);
+  for (int i = 0; i < loads; ++i) {
+    if (i == loadWarmUp) loadBefore = measureProcess();
+    c.plugin = LoadLibraryA(c.pluginPath.c_str());
+    if (c.plugin == nullptr) return fail("load " + std::to_string(i) + " failed");
+    c.entry = reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
+    if (c.entry == nullptr) return fail("no export _Xmodeler");
+    const std::string problem = confirmAndCancel(c, host, i);
+    if (!problem.empty()) return fail("load " + std::to_string(i) + ", " + problem);
+    FreeLibrary(c.plugin);
+    if (GetModuleHandleA(moduleName.c_str()) != nullptr) return fail("the library stayed loaded after FreeLibrary");
+  }
+  const ProcessMetrics loadAfter = measureProcess();
+
+  constexpr int calls = 1000;
+  constexpr int callWarmUp = 20;
+  c.plugin = LoadLibraryA(c.pluginPath.c_str());
+  c.entry = reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
+  ProcessMetrics callBefore;
+  for (int i = 0; i < calls / 2; ++i) {
+    if (i == callWarmUp / 2) callBefore = measureProcess();
+    const std::string problem = confirmAndCancel(c, host, 2 * i);
+    if (!problem.empty()) return fail("within one attach, " + problem);
+  }
+  const ProcessMetrics callAfter = measureProcess();
+  reportLine("counted by: handles " + callAfter.handleSource + "; USER " + callAfter.userSource + "; GDI " +
+             callAfter.gdiSource + "; private bytes " + callAfter.privateSource);
+  const std::string figures = std::to_string(loads) + " loads (confirm+cancel, unload): " +
+                              describeGrowth(loadBefore, loadAfter) + "; " + std::to_string(calls) +
+                              " calls in one attach: " + describeGrowth(callBefore, callAfter);
+  std::string problem = growthProblem(loadBefore, loadAfter);
+  if (!problem.empty()) return fail("over the loads, " + problem + ": " + figures);
+  problem = growthProblem(callBefore, callAfter);
+  if (!problem.empty()) return fail("within one attach, " + problem + ": " + figures);
+  return pass(figures);
+}
+
+// --- 3 --------------------------------------------------------------------------------------
+
+struct PathCase {
+  Texts texts;
+  HostSettings settings;
+};
+
+std::string runPathCase(CheckContext& c, GuardedHost& host, const PathCase& pathCase) {
+  host.reset(pathCase.settings);
+  const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(pathCase.texts));
+  return verifyConfirmed(host, pathCase.settings, call, pathCase.texts);
+}
+
+Verdict movingArrays(CheckContext& c) {
+  GuardedHost host;
+  HostSettings withModel;
+  withModel.existingVertices = 5;
+  withModel.existingEdges = 3;
+  withModel.cursor = {-40, 17, 900};
+  HostSettings plain;
+  const std::vector<PathCase> cases = {
+      {defaultTexts, plain},
+      {{"200", "1", "0.5", "0"}, plain},
+      {{"37", "-0.5", "3", "0.001"}, withModel},
+      {{"2", "0.10", "0.10", "0.10"}, withModel},
+      {{"1", "5", "5", "5"}, plain},
+      {{"0", "5", "5", "5"}, withModel},
+      {{"64", "0", "0", "0"}, plain},
+  };
+  std::int64_t vertices = 0;
+  for (const PathCase& pathCase : cases) {
+    const std::string problem = runPathCase(c, host, pathCase);
+    if (!problem.empty()) return fail(problem);
+    vertices += host.vertexCount() - pathCase.settings.existingVertices;
+  }
+  return pass(std::to_string(cases.size()) + " paths, " + std::to_string(vertices) +
+              " vertices, each reservation a new block with the old one made inaccessible");
+}
+
+// --- 4 --------------------------------------------------------------------------------------
+
+Verdict failingHost(CheckContext& c) {
+  GuardedHost host;
+  const Texts texts = {"20", "0.25", "0.5", "0.75"};
+  const std::int32_t failures[] = {1, 2, 3, 7, 20, 21};
+  std::string figures;
+  for (std::int32_t k : failures) {
+    for (std::int32_t existing : {0, 4}) {
+      HostSettings settings;
+      settings.appendFailsFrom = k;
+      settings.existingVertices = existing;
+      settings.existingEdges = existing > 0 ? 2 : 0;
+      host.reset(settings);
+      const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts));
+      const std::string problem = verifyConfirmed(host, settings, call, texts);
+      if (!problem.empty()) return fail("append failing from call " + std::to_string(k) + ": " + problem);
+      if (existing == 0) {
+        figures += (figures.empty() ? "" : ", ") + std::string("k=") + std::to_string(k) + ": " +
+                   std::to_string(host.vertexCount()) + " vertices, result " + (call.result ? "true" : "false") +
+                   ", " + std::to_string(host.notifications()) + " notification(s)";
+      }
+    }
+  }
+  return pass(figures);
+}
+
+// --- 5 --------------------------------------------------------------------------------------
+
+Verdict extremeInput(CheckContext& c) {
+  GuardedHost host;
+  auto limited = [](double referenceLength, std::array<std::int32_t, 3> cursor, std::int32_t limit) {
+    HostSettings settings;
+    settings.referenceLength = referenceLength;
+    settings.cursor = cursor;
+    settings.vertexLimit = limit;
+    return settings;
+  };
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+  const std::vector<PathCase> cases = {
+      {{"999999999999999", "0.10", "0.10", "0.10"}, limited(1000, {0, 0, 0}, 3000)},
+      {{"2147483647", "1", "1", "1"}, limited(1000, {0, 0, 0}, 2500)},
+      {{"4294967297", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
+      {{"2147483648", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
+      {{"300", "1", "-1", "0.5"}, limited(1073741823.0, {0, 0, 0}, 1000)},   // 2^30 - 1: the largest range
+      {{"300", "1", "-1", "-1"}, limited(1073741824.0, {0, 0, 0}, 1000)},    // beyond it
+      {{"300", "-1", "1", "0"}, limited(715827882.0, {0, 0, 0}, 1000)},      // the smallest range
+      {{"300", "-1", "-1", "1"}, limited(715827883.0, {0, 0, 0}, 1000)},     // beyond it
+      {{"300", "1", "-1", "2"}, limited(2147483648.0, {0, 0, 0}, 1000)},     // 2^31 wraps negative
+      {{"300", "4.3e9", "1e308", "+INF"}, limited(1.0, {0, 0, 0}, 1000)},  // beyond 2^32: low 32 bits
+      {{"300", "-1E400", "+NAN", "1e-400"}, limited(1.0, {0, 0, 0}, 1000)},
+      {{"500", "1", "1", "1"}, limited(1073741823.0, {top - 10, bottom + 10, top}, 1000)},
+      {{"500", "-1", "-1", "-1"}, limited(715827882.0, {top, bottom, 0}, 1000)},
+      {{"500", "1e-6", "-1e-6", "0.5"}, limited(2147483647.0, {top - 1, bottom + 1, bottom}, 1000)},
+      {{"1000000", "1", "1", "1"}, limited(1000, {0, 0, 0}, 2000)},
+      {{"0000002", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
+  };
+  std::int64_t vertices = 0, atBound = 0, shortened = 0;
+  for (const PathCase& pathCase : cases) {
+    host.reset(pathCase.settings);
+    const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(pathCase.texts));
+    const std::string problem = verifyConfirmed(host, pathCase.settings, call, pathCase.texts);
+    if (!problem.empty()) return fail(problem);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (call.driver.texts[i] == pathCase.texts[i]) continue;
+      ++shortened;
+      reportLine("field " + std::to_string(fieldIds[i]) + " took \"" + call.driver.texts[i] + "\" of \"" +
+                 pathCase.texts[i] + "\"");
+    }
+    for (std::int32_t i = 0; i < host.vertexCount(); ++i) {
+      const HostVertex& v = host.vertex(i);
+      for (std::int32_t p : {v.positionX, v.positionY, v.positionZ}) atBound += (p == top || p == bottom) ? 1 : 0;
+    }
+    vertices += host.vertexCount();
+  }
+  return pass(std::to_string(cases.size()) + " inputs, " + std::to_string(vertices) + " vertices, " +
+              std::to_string(atBound) + " coordinates held at a 32-bit bound, none wrapped; " +
+              std::to_string(shortened) + " typed texts cut short by the fields");
+}
+
+// --- 6 --------------------------------------------------------------------------------------
+
+struct Reentry {
+  XmodelerEntry entry = nullptr;
+  HWND window = nullptr;
+  bool called = false;
+  bool result = true;
+};
+Reentry reentry;
+
+LRESULT reenterFromMessage(WPARAM, LPARAM) {
+  reentry.called = true;
+  reentry.result = reentry.entry(reentry.window, 0, inaccessibleRecord());
+  return 0;
+}
+
+Verdict reentrancy(CheckContext& c) {
+  GuardedHost host;
+  // A null record: false at once and no dialog.
+  CallResult call = callPlugin(c, nullptr, {});
+  if (call.result) return fail("a null record gave true");
+  if (call.driver.dialogSeen) return fail("a null record opened the dialog");
+
+  reentry.entry = c.entry;
+  reentry.window = c.hostWindow;
+  hostWindowAppMessage = reenterFromMessage;
+  bool threadResult = true;
+  bool threadReturned = false;
+  auto reenter = [&](HWND) -> std::string {
+    // From another thread, while the dialog is open.
+    std::thread other([&] {
+      threadResult = c.entry(c.hostWindow, 0, inaccessibleRecord());
+      threadReturned = true;
+    });
+    other.join();
+    // From a message the host's window handles during the dialog, on the host's thread.
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(c.hostWindow, WM_APP, 0, 0, SMTO_NORMAL, 10000, &ignored)) {
+      return "the host window's message was not handled during the dialog";
+    }
+    return {};
+  };
+  HostSettings settings;
+  host.reset(settings);
+  call = callPlugin(c, host.record(), {steps::action(reenter), steps::key(VK_ESCAPE)});
+  hostWindowAppMessage = nullptr;
+  if (!threadReturned) return fail("the call from another thread did not return");
+  if (threadResult) return fail("a call from another thread during the dialog gave true");
+  if (!reentry.called) return fail("the host window's procedure was not reached during the dialog");
+  if (reentry.result) return fail("a call from a message handled during the dialog gave true");
+  std::string problem = verifyCancelled(&host, call);
+  if (!problem.empty()) return fail("the outer call: " + problem);
+  // The plug-in still works after the refused calls.
+  host.reset(settings);
+  call = callPlugin(c, host.record(), steps::typeAndConfirm(defaultTexts));
+  problem = verifyConfirmed(host, settings, call, defaultTexts);
+  if (!problem.empty()) return fail("the call after the refused ones: " + problem);
+  return pass("null record: false, no dialog; from another thread and from a host message during the dialog: "
+              "false, record not read; next call correct");
+}
+
+// --- 7 --------------------------------------------------------------------------------------
+
+unsigned short x87Control() {
+  unsigned short word = 0;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+void setX87Control(unsigned short word) { asm volatile("fldcw %0" : : "m"(word)); }
+unsigned mxcsr() {
+  unsigned value = 0;
+  asm volatile("stmxcsr %0" : "=m"(value));
+  return value;
+}
+
+struct ThreadState {
+  unsigned short x87 = 0;
+  unsigned sse = 0;
+  std::string locale;
+  std::string decimalPoint;
+  std::string directory;
+  LONG_PTR procedure = 0;
+  bool windowUsable = false;
+};
+
+ThreadState snapshot(HWND window) {
+  ThreadState s;
+  s.x87 = x87Control();
+  s.sse = mxcsr();
+  s.locale = std::setlocale(LC_ALL, nullptr);
+  s.decimalPoint = std::localeconv()->decimal_point;
+  char directory[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  s.directory = directory;
+  s.procedure = GetWindowLongPtrA(window, GWLP_WNDPROC);
+  s.windowUsable = IsWindow(window) && IsWindowEnabled(window);
+  return s;
+}
+
+std::string compareState(const ThreadState& a, const ThreadState& b) {
+  std::ostringstream out;
+  if (a.x87 != b.x87) out << "x87 control word " << std::hex << a.x87 << "->" << b.x87 << "; ";
+  // Only MXCSR's control bits are settings; its low six bits are exception flags that any
+  // inexact product raises and that stay set.
+  constexpr unsigned mxcsrControl = 0xFFC0;
+  if ((a.sse & mxcsrControl) != (b.sse & mxcsrControl)) {
+    out << "MXCSR " << std::hex << a.sse << "->" << b.sse << "; ";
+  }
+  if (a.locale != b.locale) out << "locale " << a.locale << "->" << b.locale << "; ";
+  if (a.decimalPoint != b.decimalPoint) out << "decimal point " << a.decimalPoint << "->" << b.decimalPoint << "; ";
+  if (a.directory != b.directory) out << "current directory " << a.directory << "->" << b.directory << "; ";
+  if (a.procedure != b.procedure) out << "host window procedure changed; ";
+  if (!b.windowUsable) out << "host window destroyed or disabled; ";
+  return out.str();
+}
+
+Verdict preservedState(CheckContext& c) {
+  GuardedHost host;
+  HostSettings settings;
+  settings.referenceLength = 100.0;
+  // 0.29 and 0.53 times 100 lie within rounding of a whole number: extended precision would
+  // give 29 and 52 where double precision gives 28 and 53.
+  const Texts texts = {"12", "0.29", "0.53", "-1.5"};
+  const unsigned short original = x87Control();
+  const struct {
+    const char* name;
+    unsigned short precision;
+  } precisions[] = {{"24-bit", 0x000}, {"53-bit", 0x200}, {"64-bit", 0x300}};
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  SetCurrentDirectoryA(temp);
+  int calls = 0;
+  for (const char* locale : {"C", "German_Germany.1252"}) {
+    if (std::setlocale(LC_ALL, locale) == nullptr) return fail(std::string("cannot set the locale ") + locale);
+    if (std::strcmp(locale, "C") != 0 && std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+      return fail(std::string("the locale ") + locale + " has no comma decimal point here");
+    }
+    for (const auto& precision : precisions) {
+      host.reset(settings);
+      setX87Control(static_cast<unsigned short>((original & ~0x300U) | precision.precision));
+      const ThreadState before = snapshot(c.hostWindow);
+      const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts));
+      const ThreadState after = snapshot(c.hostWindow);
+      setX87Control(original);
+      const std::string where = std::string(" (") + precision.name + " x87 precision, locale " + locale + ")";
+      const std::string changed = compareState(before, after);
+      if (!changed.empty()) return fail("the call changed " + changed + where);
+      std::setlocale(LC_ALL, "C");  // the reference converts in the C locale
+      const std::string problem = verifyConfirmed(host, settings, call, texts);
+      std::setlocale(LC_ALL, locale);
+      if (!problem.empty()) return fail(problem + where);
+      ++calls;
+    }
+  }
+  std::setlocale(LC_ALL, "C");
+  // A cancelled call leaves the state alone as well.
+  const ThreadState before = snapshot(c.hostWindow);
+  const CallResult call = callPlugin(c, inaccessibleRecord(), {steps::key(VK_ESCAPE)});
+  const std::string changed = compareState(before, snapshot(c.hostWindow));
+  if (!changed.empty()) return fail("a cancelled call changed " + changed);
+  if (call.result) return fail("a cancelled call gave true");
+  return pass(std::to_string(calls) + " confirmed calls at 24, 53 and 64-bit x87 precision, C and comma locale: "
+              "ranges 28, 53, -150 each time; x87 word, MXCSR, locale, directory and window procedure kept");
+}
+
+// --- 8 --------------------------------------------------------------------------------------
+
+Verdict exceptions(CheckContext& c) {
+  // Every check runs with an unhandled-exception filter and an abort handler in place, so any
+  // exception that leaves the call ends the check as crashed; here the paths that tempt one.
+  GuardedHost host;
+  HostSettings settings;
+  int calls = 0;
+  auto cancelled = [&](const char* what, std::vector<DriverStep> plan, HWND window) -> std::string {
+    host.reset(settings);
+    const CallResult call = callPlugin(c, host.record(), std::move(plan), window);
+    ++calls;
+    const std::string problem = verifyCancelled(&host, call);
+    return problem.empty() ? std::string() : std::string(what) + ": " + problem;
+  };
+  std::string problem = cancelled("Escape", {steps::key(VK_ESCAPE)}, nullptr);
+  if (problem.empty()) problem = cancelled("close request", {steps::closeRequest()}, nullptr);
+  if (problem.empty()) {
+    problem = cancelled("Enter on Cancel",
+                        {steps::typeField("5"), steps::typeField("1"), steps::typeField("1"), steps::typeField("1"),
+                         steps::key(VK_TAB), steps::key(VK_RETURN)},
+                        nullptr);
+  }
+  if (!problem.empty()) return fail(problem);
+
+  // A window handle that no longer names a window: the dialog cannot have that owner.
+  const HWND gone = CreateWindowA("STATIC", "gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  host.reset(settings);
+  CallResult call = callPlugin(c, host.record(), {steps::key(VK_ESCAPE)}, gone);
+  ++calls;
+  problem = call.result ? "true although nothing could be confirmed" : host.verifyUntouched();
+  if (!problem.empty()) return fail("destroyed owner window: " + problem);
+  const bool goneShowed = call.driver.dialogSeen;
+
+  host.reset(settings);
+  call = callPlugin(c, host.record(), steps::typeAndConfirm(defaultTexts));
+  ++calls;
+  problem = verifyConfirmed(host, settings, call, defaultTexts);
+  if (!problem.empty()) return fail("confirmed call: " + problem);
+  return pass(std::to_string(calls) + " calls (Escape, close request, Enter on Cancel, destroyed owner window: "
+              "dialog " + (goneShowed ? "shown and cancelled" : "not shown") +
+              ", confirm): no exception left the call");
+}
+
+// --- 9 --------------------------------------------------------------------------------------
+
+std::string randomVertexText(std::mt19937& random) {
+  std::uniform_int_distribution<int> pick(0, 99);
+  const int kind = pick(random);
+  if (kind < 10) return "";
+  if (kind < 70) return std::to_string(std::uniform_int_distribution<int>(0, 40)(random));
+  std::string digits;
+  const int length = std::uniform_int_distribution<int>(1, 15)(random);
+  for (int i = 0; i < length; ++i) digits.push_back(static_cast<char>('0' + pick(random) % 10));
+  return digits;
+}
+
+std::string randomRatioText(std::mt19937& random) {
+  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+  auto digits = [&](int most) {
+    std::string out;
+    const int n = std::uniform_int_distribution<int>(0, most)(random);
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(random)));
+    return out;
+  };
+  std::string text;
+  if (chance(10)) text += ' ';
+  const int shape = std::uniform_int_distribution<int>(0, 9)(random);
+  if (shape == 0) {
+    static const char* const words[] = {"+INF", "-INF", "+NAN", "-NAN", "INF", "inf", "+inf", "+IN", "NAN", "-NA"};
+    text += words[std::uniform_int_distribution<int>(0, 9)(random)];
+  } else if (shape == 1) {
+    static const char pool[] = " +-.eE0123456789xX,aIN";
+    const int n = std::uniform_int_distribution<int>(0, 15)(random);
+    for (int i = 0; i < n; ++i) text.push_back(pool[std::uniform_int_distribution<int>(0, sizeof pool - 2)(random)]);
+  } else {
+    if (chance(40)) text += chance(50) ? '-' : '+';
+    text += digits(3);
+    if (chance(70)) text += '.';
+    text += digits(4);
+    if (chance(25)) {
+      text += chance(50) ? 'e' : 'E';
+      if (chance(50)) text += chance(50) ? '-' : '+';
+      text += digits(3);
+    }
+    if (chance(10)) text += chance(50) ? ".5" : "x1";
+  }
+  if (text.size() > 15) text.resize(15);
+  return text;
+}
+
+Verdict dialogFuzz(CheckContext& c) {
+  GuardedHost host;
+  std::mt19937 random(c.seed);
+  const double lengths[] = {100.0, 1000.0, 1.0, 3.0, 0.0, 0.5, 1e9, 123.456, 2147483648.0, 1e-300};
+  constexpr int sets = 1000;
+  std::int64_t vertices = 0, cut = 0, typedCharacters = 0;
+  for (int i = 0; i < sets; ++i) {
+    Texts texts = {randomVertexText(random), randomRatioText(random), randomRatioText(random),
+                   randomRatioText(random)};
+    HostSettings settings;
+    settings.referenceLength = lengths[std::uniform_int_distribution<int>(0, 9)(random)];
+    settings.vertexLimit = 120;
+    host.reset(settings);
+    const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts));
+    const std::string problem = verifyConfirmed(host, settings, call, texts);
+    if (!problem.empty()) return fail("set " + std::to_string(i) + " (seed " + std::to_string(c.seed) + "): " + problem);
+    vertices += host.vertexCount();
+    for (std::size_t f = 0; f < 4; ++f) {
+      typedCharacters += static_cast<std::int64_t>(texts[f].size());
+      cut += call.driver.texts[f] != texts[f] ? 1 : 0;
+    }
+  }
+  return pass(std::to_string(sets) + " sets typed (seed " + std::to_string(c.seed) + "), " +
+              std::to_string(typedCharacters) + " characters, " + std::to_string(cut) +
+              " texts cut short by a field, " + std::to_string(vertices) + " vertices, all equal to the reference");
+}
+
+const Check allChecks[] = {
+    {"binary-hygiene", binaryHygiene, 60, true},
+    {"lifecycle", lifecycle, 420, true},
+    {"moving-arrays", movingArrays, 120, false},
+    {"failing-host", failingHost, 120, false},
+    {"extreme-input", extremeInput, 180, false},
+    {"reentrancy", reentrancy, 120, false},
+    {"preserved-state", preservedState, 120, false},
+    {"exceptions", exceptions, 120, false},
+    {"dialog-fuzz", dialogFuzz, 420, false},
+};
+
+}  // namespace
+
+const Check* checks() { return allChecks; }
+std::size_t checkCount() { return sizeof allChecks / sizeof allChecks[0]; }

@@ -1,0 +1,44 @@
+// Shared by the validator's parent process, its per-check child processes and the checks.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "plugin/host_interface.h"
+
+using XmodelerEntry = bool(VAGREL_CALL*)(HWND window, std::int32_t ignored, HostInterface* host);
+
+class DialogDriver;
+
+struct CheckContext {
+  std::string pluginPath;
+  std::uint32_t seed = 0;
+  HWND hostWindow = nullptr;
+  DWORD hostThreadId = 0;
+  DialogDriver* driver = nullptr;
+  HMODULE plugin = nullptr;  // loaded before the check, except for the checks that load it
+  XmodelerEntry entry = nullptr;
+};
+
+struct Verdict {
+  bool pass = false;
+  std::string detail;
+};
+
+struct Check {
+  const char* name;
+  Verdict (*run)(CheckContext& context);
+  int timeLimitSeconds;
+  bool loadsPluginItself;
+};
+
+const Check* checks();
+std::size_t checkCount();
+
+// A line in the check's report, which the parent process reads once the child has ended.
+void reportLine(const std::string& line);
+
+// A window procedure hook for the re-entrancy check: runs on the host thread for WM_APP.
+extern LRESULT (*hostWindowAppMessage)(WPARAM, LPARAM);
