@@ -633,7 +633,8 @@ Verdict dialogFuzz(CheckContext& c) {
     settings.referenceLength = lengths[std::uniform_int_distribution<int>(0, 9)(random)];
     settings.vertexLimit = 120;
     host.reset(settings);
-    const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts));
+    const bool enterInField = i % 2 == 1;
+    const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts, enterInField));
     const std::string problem = verifyConfirmed(host, settings, call, texts);
     if (!problem.empty()) return fail("set " + std::to_string(i) + " (seed " + std::to_string(c.seed) + "): " + problem);
     vertices += host.vertexCount();
@@ -642,7 +643,8 @@ Verdict dialogFuzz(CheckContext& c) {
       cut += call.driver.texts[f] != texts[f] ? 1 : 0;
     }
   }
-  return pass(std::to_string(sets) + " sets typed (seed " + std::to_string(c.seed) + "), " +
+  return pass(std::to_string(sets) + " sets typed (seed " + std::to_string(c.seed) +
+              "; confirmed alternately by Enter on OK and by Enter in field 101), " +
               std::to_string(typedCharacters) + " characters, " + std::to_string(cut) +
               " texts cut short by a field, " + std::to_string(vertices) + " vertices, all equal to the reference");
 }

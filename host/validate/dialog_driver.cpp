@@ -44,10 +44,14 @@ DriverStep closeRequest() { return {DriverStep::Kind::closeRequest, {}, 0, {}}; 
 DriverStep action(std::function<std::string(HWND)> run) {
   return {DriverStep::Kind::action, {}, 0, std::move(run)};
 }
-std::vector<DriverStep> typeAndConfirm(const std::array<std::string, 4>& texts) {
+std::vector<DriverStep> typeAndConfirm(const std::array<std::string, 4>& texts, bool inField) {
   std::vector<DriverStep> plan;
   for (const std::string& text : texts) plan.push_back(typeField(text));
   plan.push_back(readTexts());
+  if (inField) {
+    plan.push_back(key(VK_TAB));
+    plan.push_back(key(VK_TAB));
+  }
   plan.push_back(key(VK_RETURN));
   return plan;
 }
@@ -213,5 +217,12 @@ void DialogDriver::drive() {
         break;
       }
     }
+  }
+  // The last key should have ended the dialog; one that stays open would hold the call forever.
+  const auto closeDeadline = Clock::now() + dialogWait;
+  while (Clock::now() < closeDeadline && !callReturned_ && IsWindow(dialog)) Sleep(1);
+  if (!callReturned_ && IsWindow(dialog)) {
+    report.error = "the dialog stayed open after the last key";
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   }
 }

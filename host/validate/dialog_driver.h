@@ -29,8 +29,9 @@ DriverStep key(UINT virtualKey);
 DriverStep readTexts();
 DriverStep closeRequest();
 DriverStep action(std::function<std::string(HWND dialog)> run);
-// The four texts typed field by field, then the focus on OK, the texts read back, and Enter.
-std::vector<DriverStep> typeAndConfirm(const std::array<std::string, 4>& texts);
+// The four texts typed field by field, then the focus on OK, the texts read back, and Enter:
+// on the OK button, or (inField) after Tab past Cancel back into field 101.
+std::vector<DriverStep> typeAndConfirm(const std::array<std::string, 4>& texts, bool inField = false);
 }  // namespace steps
 
 struct DriverReport {
