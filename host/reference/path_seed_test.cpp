@@ -49,6 +49,17 @@ TEST(PathSeed, AgreesWithThePlugInsGenerator) {
   }
 }
 
+TEST(PathSeed, AStepPastThe32BitEdgeMayWrapOrStayAtTheEdge) {
+  // Seed 1000000000 with range 100 on the first axis: the first offset is 33.
+  const std::int32_t start = 2147483647 - 10;
+  const std::vector<ModelPosition> wrapped{{start, 0, 0}, {-2147483647 - 1 + 22, 0, 0}};
+  const std::vector<ModelPosition> atEdge{{start, 0, 0}, {2147483647, 0, 0}};
+  const std::vector<ModelPosition> elsewhere{{start, 0, 0}, {2147483647 - 1, 0, 0}};
+  EXPECT_EQ(seedsMatchingPath(wrapped, {100, 0, 0}, 1000000000u, 1000000000u).size(), 1u);
+  EXPECT_EQ(seedsMatchingPath(atEdge, {100, 0, 0}, 1000000000u, 1000000000u).size(), 1u);
+  EXPECT_TRUE(seedsMatchingPath(elsewhere, {100, 0, 0}, 1000000000u, 1000000000u).empty());
+}
+
 TEST(PathSeed, APathWithoutStepsFitsEverySecond) {
   const std::vector<ModelPosition> single{{4, 5, 6}};
   EXPECT_EQ(seedsMatchingPath(single, {10, 10, 10}, 7u, 9u), (std::vector<std::uint32_t>{7u, 8u, 9u}));
