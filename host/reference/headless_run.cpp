@@ -87,6 +87,17 @@ std::wstring textOf(HWND control) {
   return text;
 }
 
+BOOL CALLBACK childNeedsPaint(HWND child, LPARAM found) {
+  if (GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
+bool needsPaint(HWND window) {
+  bool found = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+  EnumChildWindows(window, &childNeedsPaint, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 void pressKey(HWND target, WPARAM key) {
   PostMessageW(target, WM_KEYDOWN, key, 1);
   PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
@@ -124,10 +135,11 @@ struct DialogDriver {
     }
     if (options->typeValues && !typeFields(dialog, limit)) return;
     if (!options->dialogScreenshot.empty()) {
-      RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-      DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-      if (!saveWindowPng(dialog, options->dialogScreenshot)) {
+      // The host's thread paints the dialog when its queue runs dry; wait until nothing of
+      // the dialog is left to paint.
+      RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      const bool painted = waitFor([&] { return !needsPaint(dialog); }, limit);
+      if (!painted || !saveWindowPng(dialog, options->dialogScreenshot)) {
         note = L"the dialog screenshot could not be written";
       }
     }
