@@ -61,7 +61,7 @@ inline void expectCallerCleaned(const CallOutcome& outcome) {
 inline void expectDialogRanToTheEnd(const CallOutcome& outcome, std::size_t steps) {
   EXPECT_EQ(outcome.dialogsSeen, 1);
   EXPECT_EQ(outcome.stepsRun, steps);
-  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_FALSE(outcome.timedOut) << outcome.ticksWithoutFocus << " ticks without the focus";
 }
 
 // A confirmed call: the path that an independent computation gives for one seed within the

@@ -47,7 +47,30 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
   std::fflush(stderr);
   ExitProcess(3);
 }
-const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = SetUnhandledExceptionFilter(reportCrash);
+[[maybe_unused]] const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter =
+    SetUnhandledExceptionFilter(reportCrash);
+
+// Under Wine on a virtual display without a window manager, every closing top-level window
+// waits two seconds for the manager's answer. The test programs (and only they) ask Wine to
+// leave their windows unmanaged; this runs before the first window makes Wine read it.
+bool keepWindowsUnmanagedUnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string program(path, length);
+  program = program.substr(program.find_last_of("\\/") + 1);
+  const std::string key = "Software\\Wine\\AppDefaults\\" + program + "\\X11 Driver";
+  HKEY handle = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG written = RegSetValueExA(handle, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+  RegCloseKey(handle);
+  return written == ERROR_SUCCESS;
+}
+[[maybe_unused]] const bool windowsUnmanaged = keepWindowsUnmanagedUnderWine();
 
 constexpr UINT tickMilliseconds = 20;
 constexpr ULONGLONG closeAfterMilliseconds = 15000;  // a stuck dialog is closed ...
@@ -119,6 +142,13 @@ void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   if (run.outcome->stepsRun < run.script->steps.size()) {
+    // A user acts on a dialog that has the keyboard focus; the display may still be
+    // settling which window that is.
+    HWND focus = GetFocus();
+    if (focus != dialog && !IsChild(dialog, focus)) {
+      ++run.outcome->ticksWithoutFocus;
+      return;
+    }
     DialogSession session(dialog, run.hostWindow);
     run.inStep = true;
     run.script->steps[run.outcome->stepsRun++](session);
@@ -181,6 +211,20 @@ void VAGREL_CALL probeNotifyModelChanged() {
   probedHost->model.record.notifyModelChanged();
 }
 
+// Lets the display's answers to new and closed windows arrive before a call starts, so that
+// none of them moves the focus while the dialog runs.
+void settleWindows() {
+  const ULONGLONG until = GetTickCount64() + 200;
+  MSG message;
+  while (GetTickCount64() < until) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(10);
+  }
+}
+
 }  // namespace
 
 std::string DialogSession::title() const {
@@ -222,7 +266,6 @@ void DialogSession::clickButton(int id) const {
 void DialogSession::requestClose() const { PostMessageA(dialog_, WM_CLOSE, 0, 0); }
 
 PluginHost::PluginHost(const char* libraryName) {
-  (void)previousFilter;
   record = model.record;
   record.reserveVertices = probeReserveVertices;
   record.appendVertex = probeAppendVertex;
@@ -238,6 +281,7 @@ PluginHost::PluginHost(const char* libraryName) {
   if (window_ == nullptr) throw std::runtime_error("the host window could not be made");
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
+  settleWindows();
 
   library_ = LoadLibraryA(libraryName);
   if (library_ == nullptr) throw std::runtime_error(std::string("cannot load ") + libraryName);

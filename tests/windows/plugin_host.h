@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,7 @@ struct DriveOutcome {
   int dialogsSeen = 0;
   std::size_t stepsRun = 0;
   bool timedOut = false;
+  int ticksWithoutFocus = 0;  // ticks on which the open dialog did not have the focus
 };
 
 // Runs `call` on this thread while `script` drives the dialog titled `script.title` that the
