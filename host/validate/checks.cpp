@@ -533,44 +533,47 @@ Verdict preservedState(CheckContext& c) {
 Verdict exceptions(CheckContext& c) {
   // Every check runs with an unhandled-exception filter and an abort handler in place, so any
   // exception that leaves the call ends the check as crashed; here the paths that tempt one.
+  // A call that fails inside may end like a cancel: false, with nothing of the host touched.
   GuardedHost host;
   HostSettings settings;
-  int calls = 0;
-  auto cancelled = [&](const char* what, std::vector<DriverStep> plan, HWND window) -> std::string {
+  int calls = 0, refused = 0, unseen = 0;
+  auto scenario = [&](const char* what, std::vector<DriverStep> plan, HWND window, bool mayConfirm) {
     host.reset(settings);
     const CallResult call = callPlugin(c, host.record(), std::move(plan), window);
     ++calls;
-    const std::string problem = verifyCancelled(&host, call);
+    unseen += call.driver.dialogSeen ? 0 : 1;
+    std::string problem;
+    if (call.driver.error == "the dialog stayed open after the last key") {
+      problem = call.driver.error;
+    } else if (call.result && !mayConfirm) {
+      problem = "true although nothing was confirmed";
+    } else if (call.result) {
+      problem = verifyConfirmed(host, settings, call, defaultTexts);
+    } else {
+      problem = host.verifyUntouched();
+      refused += mayConfirm ? 1 : 0;
+    }
     return problem.empty() ? std::string() : std::string(what) + ": " + problem;
   };
-  std::string problem = cancelled("Escape", {steps::key(VK_ESCAPE)}, nullptr);
-  if (problem.empty()) problem = cancelled("close request", {steps::closeRequest()}, nullptr);
-  if (problem.empty()) {
-    problem = cancelled("Enter on Cancel",
-                        {steps::typeField("5"), steps::typeField("1"), steps::typeField("1"), steps::typeField("1"),
-                         steps::key(VK_TAB), steps::key(VK_RETURN)},
-                        nullptr);
-  }
-  if (!problem.empty()) return fail(problem);
-
-  // A window handle that no longer names a window: the dialog cannot have that owner.
   const HWND gone = CreateWindowA("STATIC", "gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DestroyWindow(gone);
-  host.reset(settings);
-  CallResult call = callPlugin(c, host.record(), {steps::key(VK_ESCAPE)}, gone);
-  ++calls;
-  problem = call.result ? "true although nothing could be confirmed" : host.verifyUntouched();
-  if (!problem.empty()) return fail("destroyed owner window: " + problem);
-  const bool goneShowed = call.driver.dialogSeen;
-
-  host.reset(settings);
-  call = callPlugin(c, host.record(), steps::typeAndConfirm(defaultTexts));
-  ++calls;
-  problem = verifyConfirmed(host, settings, call, defaultTexts);
-  if (!problem.empty()) return fail("confirmed call: " + problem);
-  return pass(std::to_string(calls) + " calls (Escape, close request, Enter on Cancel, destroyed owner window: "
-              "dialog " + (goneShowed ? "shown and cancelled" : "not shown") +
-              ", confirm): no exception left the call");
+  DestroyWindow(gone);  // a handle that no longer names a window: no dialog can have it as owner
+  const std::string problems[] = {
+      scenario("Escape", {steps::key(VK_ESCAPE)}, nullptr, false),
+      scenario("close request", {steps::closeRequest()}, nullptr, false),
+      scenario("Enter on Cancel",
+               {steps::typeField("5"), steps::typeField("1"), steps::typeField("1"), steps::typeField("1"),
+                steps::key(VK_TAB), steps::key(VK_RETURN)},
+               nullptr, false),
+      scenario("destroyed owner window", {steps::key(VK_ESCAPE)}, gone, false),
+      scenario("confirm", steps::typeAndConfirm(defaultTexts), nullptr, true),
+      scenario("Enter in field 101", {steps::key(VK_RETURN)}, nullptr, true),
+  };
+  for (const std::string& problem : problems) {
+    if (!problem.empty()) return fail(problem);
+  }
+  return pass(std::to_string(calls) + " calls (Escape, close request, Enter on Cancel, destroyed owner window, "
+              "confirm by OK and by Enter): no exception left the call; " + std::to_string(unseen) +
+              " showed no dialog, " + std::to_string(refused) + " of 2 confirmations ended false with the model untouched");
 }
 
 // --- 9 --------------------------------------------------------------------------------------
