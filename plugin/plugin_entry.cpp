@@ -9,34 +9,18 @@
 
 namespace {
 
-// One call at a time in the whole process: the call's state lives in process-wide globals.
+// One call at a time in the whole process: a call's state lives in process-wide globals.
 LONG volatile callInProgress = 0;
 
-class CallClaim {
- public:
-  CallClaim() : claimed_(InterlockedCompareExchange(&callInProgress, 1, 0) == 0) {}
-  ~CallClaim() {
-    if (claimed_) InterlockedExchange(&callInProgress, 0);
-  }
-  CallClaim(const CallClaim&) = delete;
-  CallClaim& operator=(const CallClaim&) = delete;
-  bool claimed() const { return claimed_; }
+// The cursor shown before the wait cursor, while the wait cursor is up.
+HCURSOR cursorBeforeWait = nullptr;
+bool waitCursorShown = false;
 
- private:
-  bool claimed_;
-};
-
-// Holds the cursor shown before the wait cursor, and shows it again however the call ends.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
+void restoreCursor() {
+  if (!waitCursorShown) return;
+  SetCursor(cursorBeforeWait);
+  waitCursorShown = false;
+}
 
 bool invoke(HWND window, HostInterface* host) {
   hostInterface = host;
@@ -53,15 +37,14 @@ bool invoke(HWND window, HostInterface* host) {
     return false;
   }
 
-  std::int32_t added = 0;
-  {
-    WaitCursor waitCursor;
-    injectFault("entry-wait-cursor");
-    added = generateRandomPath();
-    // Not even the first vertex could be added: the model is as it was.
-    if (added > 0) hostInterface->notifyModelChanged();
-    releaseUiObjects();
-  }
+  cursorBeforeWait = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  waitCursorShown = true;
+  injectFault("entry-wait-cursor");
+  const std::int32_t added = generateRandomPath();
+  // Not even the first vertex could be added: the model is as it was.
+  if (added > 0) hostInterface->notifyModelChanged();
+  releaseUiObjects();
+  restoreCursor();
   return added > 0;
 }
 
@@ -80,13 +63,15 @@ void releaseUiObjects() {
 
 extern "C" bool VAGREL_CALL _Xmodeler(HWND window, std::int32_t, HostInterface* host) {
   if (host == nullptr) return false;
-  CallClaim claim;
-  if (!claim.claimed()) return false;
+  if (InterlockedCompareExchange(&callInProgress, 1, 0) != 0) return false;
+  bool added = false;
   try {
-    return invoke(window, host);
+    added = invoke(window, host);
   } catch (...) {
     // Nothing may unwind into the host: a failure of the layer ends the call like a cancel.
     releaseUiObjects();
-    return false;
+    restoreCursor();
   }
+  InterlockedExchange(&callInProgress, 0);
+  return added;
 }
