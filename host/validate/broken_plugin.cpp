@@ -1,7 +1,7 @@
 // Deliberately broken plug-ins, built only to prove that the validator's verdicts can fail.
 // Each shows a dialog like the real one (same title, fields, defaults and keys), makes the
 // path the way the real one does, and has exactly one fault, chosen when it is compiled:
-// BROKEN_CRASH, BROKEN_HANG, BROKEN_WRITE_PAST or BROKEN_NOTIFY_TWICE.
+// BROKEN_CRASH, BROKEN_HANG, BROKEN_WRITE_PAST, BROKEN_NOTIFY_TWICE or BROKEN_CALLEE_CLEANS.
 #include <windows.h>
 
 #include <cstdint>
@@ -95,7 +95,13 @@ INT_PTR runDialog(HWND owner) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) bool VAGREL_CALL _Xmodeler(HWND window, std::int32_t, HostInterface* host) {
+#if defined(BROKEN_CALLEE_CLEANS)
+#define ENTRY_CONVENTION __stdcall  // removes its own arguments from the caller's stack
+#else
+#define ENTRY_CONVENTION VAGREL_CALL
+#endif
+
+extern "C" __declspec(dllexport) bool ENTRY_CONVENTION _Xmodeler(HWND window, std::int32_t, HostInterface* host) {
 #if defined(BROKEN_CRASH)
   volatile std::uintptr_t nowhere = 16;  // through a variable, so the compiler keeps the store
   *reinterpret_cast<volatile std::int32_t*>(nowhere) = 1;

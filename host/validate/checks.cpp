@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "checked_call.h"
 #include "dialog_driver.h"
 #include "guarded_host.h"
 #include "path_reference.h"
@@ -44,6 +45,7 @@ std::string quoted(const Texts& texts) {
 
 struct CallResult {
   bool result = false;
+  EntryFrame frame;
   std::uint32_t earliestSeed = 0;
   std::uint32_t latestSeed = 0;
   DriverReport driver;
@@ -54,7 +56,8 @@ CallResult callPlugin(CheckContext& c, HostInterface* record, std::vector<Driver
   CallResult call;
   c.driver->arm(std::move(plan));
   call.earliestSeed = static_cast<std::uint32_t>(std::time(nullptr));
-  call.result = c.entry(window != nullptr ? window : c.hostWindow, 0x5A17C0DE, record);
+  call.result = callEntry(reinterpret_cast<void*>(c.entry), window != nullptr ? window : c.hostWindow,
+                          0x5A17C0DE, record, call.frame);
   call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
   call.driver = c.driver->finish();
   return call;
@@ -66,6 +69,16 @@ bool isSubsequence(const std::string& part, const std::string& whole) {
     if (at < part.size() && part[at] == ch) ++at;
   }
   return at == part.size();
+}
+
+// Empty when the call left the caller's frame as the convention requires.
+std::string conventionProblem(const CallResult& call) {
+  if (call.frame.stackMoved != 0) {
+    return "the call moved the caller's stack pointer by " + std::to_string(call.frame.stackMoved) +
+           " bytes (the caller removes the arguments)";
+  }
+  if (!call.frame.registersKept) return "the call changed EBX or EDI, which the callee must keep";
+  return {};
 }
 
 // How many vertices the host will take in this call.
@@ -80,6 +93,7 @@ std::int64_t roomFor(const HostSettings& settings) {
 // fields showed, for one seed within the clock seconds the call spanned.
 std::string verifyConfirmed(const GuardedHost& host, const HostSettings& settings, const CallResult& call,
                             const Texts& typed) {
+  if (const std::string problem = conventionProblem(call); !problem.empty()) return problem;
   if (!call.driver.error.empty()) return "dialog: " + call.driver.error;
   if (!call.driver.dialogSeen) return "no dialog was shown";
   const Texts& shown = call.driver.textsRead ? call.driver.texts : typed;
@@ -117,6 +131,7 @@ std::string verifyConfirmed(const GuardedHost& host, const HostSettings& setting
 }
 
 std::string verifyCancelled(const GuardedHost* host, const CallResult& call) {
+  if (const std::string problem = conventionProblem(call); !problem.empty()) return problem;
   if (!call.driver.error.empty()) return "dialog: " + call.driver.error;
   if (call.result) return "a cancelled dialog gave true";
   return host != nullptr ? host->verifyUntouched() : std::string();
@@ -542,17 +557,15 @@ Verdict exceptions(CheckContext& c) {
     const CallResult call = callPlugin(c, host.record(), std::move(plan), window);
     ++calls;
     unseen += call.driver.dialogSeen ? 0 : 1;
-    std::string problem;
-    if (call.driver.error == "the dialog stayed open after the last key") {
-      problem = call.driver.error;
-    } else if (call.result && !mayConfirm) {
-      problem = "true although nothing was confirmed";
-    } else if (call.result) {
-      problem = verifyConfirmed(host, settings, call, defaultTexts);
-    } else {
-      problem = host.verifyUntouched();
+    auto judge = [&]() -> std::string {
+      if (std::string problem = conventionProblem(call); !problem.empty()) return problem;
+      if (call.driver.error == "the dialog stayed open after the last key") return call.driver.error;
+      if (call.result && !mayConfirm) return "true although nothing was confirmed";
+      if (call.result) return verifyConfirmed(host, settings, call, defaultTexts);
       refused += mayConfirm ? 1 : 0;
-    }
+      return host.verifyUntouched();
+    };
+    const std::string problem = judge();
     return problem.empty() ? std::string() : std::string(what) + ": " + problem;
   };
   const HWND gone = CreateWindowA("STATIC", "gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

@@ -1,0 +1,58 @@
+#include "checked_call.h"
+
+// The thunk sets EBX and EDI to marks of its own, keeps the stack pointer in ESI and compares
+// them after the call, then puts the stack pointer back, so that a callee that removes its own
+// arguments is reported instead of wrecking the caller. A callee that changes ESI or EBP cannot
+// be survived: the check then ends as crashed.
+// Frame after the prologue: 8(%ebp) entry, 12 window, 16 ignored, 20 host, 24 stack-moved out,
+// 28 registers-changed out.
+asm(R"(
+  .text
+  .globl _vagrelCallEntryThunk
+_vagrelCallEntryThunk:
+  pushl %ebp
+  movl %esp, %ebp
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  movl $0x1BADB002, %ebx
+  movl $0x2BADB002, %edi
+  movl %esp, %esi
+  pushl 20(%ebp)
+  pushl 16(%ebp)
+  pushl 12(%ebp)
+  call *8(%ebp)
+  addl $12, %esp
+  movl %esp, %ecx
+  subl %esi, %ecx
+  movl 24(%ebp), %edx
+  movl %ecx, (%edx)
+  xorl %ecx, %ecx
+  cmpl $0x1BADB002, %ebx
+  setne %cl
+  cmpl $0x2BADB002, %edi
+  setne %ch
+  orb %ch, %cl
+  movzbl %cl, %ecx
+  movl 28(%ebp), %edx
+  movl %ecx, (%edx)
+  movl %esi, %esp
+  movzbl %al, %eax
+  popl %edi
+  popl %esi
+  popl %ebx
+  popl %ebp
+  ret
+)");
+
+extern "C" int vagrelCallEntryThunk(void* entry, HWND window, std::int32_t ignored, HostInterface* host,
+                                    std::int32_t* stackMoved, std::int32_t* registersChanged);
+
+bool callEntry(void* entry, HWND window, std::int32_t ignored, HostInterface* host, EntryFrame& frame) {
+  std::int32_t moved = 0;
+  std::int32_t changed = 0;
+  const int result = vagrelCallEntryThunk(entry, window, ignored, host, &moved, &changed);
+  frame.stackMoved = moved;
+  frame.registersKept = changed == 0;
+  return result != 0;
+}
