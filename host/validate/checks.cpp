@@ -234,6 +234,10 @@ Verdict lifecycle(CheckContext& c) {
     if (GetModuleHandleA(moduleName.c_str()) != nullptr) return fail("the library stayed loaded after FreeLibrary");
   }
   const ProcessMetrics loadAfter = measureProcess();
+  // The same number of loads without a call tells growth of the library's loading apart from
+  // growth of its calls; it is reported, the verdict rests on the loads with calls.
+  for (int i = 0; i < loads; ++i) FreeLibrary(LoadLibraryA(c.pluginPath.c_str()));
+  reportLine(std::to_string(loads) + " loads without a call: " + describeGrowth(loadAfter, measureProcess()));
 
   constexpr int calls = 1000;
   constexpr int callWarmUp = 20;
