@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "ui/allocation.h"
+
 #include "parameters/parameter_texts.h"
 #include "plugin/plugin_state.h"
 #include "resources/resource_ids.h"
@@ -16,17 +18,20 @@ constexpr unsigned fieldBytes = sizeof parameterTexts.vertexText;
 }  // namespace
 
 int runParameterDialog() {
-  // Both objects belong to `parentAlias` from construction on and are deleted with it.
-  auto* dialog = new TDialog(parentAlias, VAGREL_DIALOG_MAKE_RANDOM_PATH, pluginModule);
+  // Every object belongs to `parentAlias` from construction on and is deleted with it, also
+  // when a later one cannot be made.
+  auto* dialog = new (noThrow) TDialog(parentAlias, VAGREL_DIALOG_MAKE_RANDOM_PATH, pluginModule);
+  if (dialog == nullptr) return dialogFailed;
   dialog->SetTransferBuffer(&parameterTexts);
   for (int id : editIds) {
-    auto* edit = new TEdit(dialog, id, fieldBytes);
+    auto* edit = new (noThrow) TEdit(dialog, id, fieldBytes);
+    if (edit == nullptr) return dialogFailed;
     edit->EnableTransfer();
   }
   resetParameterTexts();
 
   const int result = dialog->Execute();
-  if (result == IDCANCEL) return IDCANCEL;
+  if (result == IDCANCEL || result == dialogFailed) return result;
   convertParameterTexts();
   return result;
 }

@@ -2,7 +2,11 @@
 // `pluginModule`, editing `parameterTexts`.
 #pragma once
 
+// The result when the dialog cannot be made or run (no memory, no template, the dialog call
+// failing); nothing was converted.
+inline constexpr int dialogFailed = -1;
+
 // Resets the texts to their defaults and runs the dialog. Returns IDCANCEL when the user
-// cancelled; otherwise IDOK, after the confirmed texts were converted into `pathParameters`.
-// Throws when the user-interface layer cannot make or run the dialog.
+// cancelled; IDOK after the confirmed texts were converted into `pathParameters`; or
+// `dialogFailed`.
 int runParameterDialog();

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -19,25 +19,30 @@ std::size_t skipWhiteSpace(std::string_view text) {
   return i;
 }
 
-// Just enough arbitrary-precision arithmetic to divide two exact decimal values: the texts are
-// short, so this costs microseconds and keeps the conversion exact and free of any
-// floating-point operation.
+// Correct rounding never needs more than about 770 significant digits: further digits only
+// tell whether the value lies above the digits kept. Keeping 800 bounds every number below.
+constexpr std::int64_t keptDigitsLimit = 800;
+
+// Just enough arbitrary-precision arithmetic to divide two exact decimal values, in storage of
+// fixed size: no allocation, and no floating-point operation whose result could depend on the
+// host thread's settings. The largest number is a divisor of 10^1126 shifted left by 56 bits,
+// under 3800 bits.
 class BigUnsigned {
  public:
   explicit BigUnsigned(std::uint32_t value) {
-    if (value != 0) limbs_.push_back(value);
+    if (value != 0) limbs_[size_++] = value;
   }
 
-  bool isZero() const { return limbs_.empty(); }
+  bool isZero() const { return size_ == 0; }
 
   void multiplyAdd(std::uint32_t factor, std::uint32_t addend) {
     std::uint64_t carry = addend;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t t = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(t);
+    for (std::size_t i = 0; i < size_; ++i) {
+      const std::uint64_t t = std::uint64_t{limbs_[i]} * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(t);
       carry = t >> 32;
     }
-    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+    if (carry != 0) push(static_cast<std::uint32_t>(carry));
   }
 
   void multiplyByPowerOfTen(std::int64_t exponent) {
@@ -46,36 +51,41 @@ class BigUnsigned {
   }
 
   std::int64_t bitLength() const {
-    if (limbs_.empty()) return 0;
-    return static_cast<std::int64_t>(limbs_.size() * 32) - std::countl_zero(limbs_.back());
+    if (size_ == 0) return 0;
+    return static_cast<std::int64_t>(size_ * 32) - std::countl_zero(limbs_[size_ - 1]);
   }
 
   void shiftLeft(std::int64_t bits) {
     if (isZero() || bits <= 0) return;
     const auto whole = static_cast<std::size_t>(bits / 32);
     const auto part = static_cast<unsigned>(bits % 32);
-    limbs_.insert(limbs_.begin(), whole, 0U);
-    if (part == 0) return;
     std::uint32_t carry = 0;
-    for (std::size_t i = whole; i < limbs_.size(); ++i) {
-      const std::uint32_t limb = limbs_[i];
-      limbs_[i] = (limb << part) | carry;
-      carry = limb >> (32 - part);
+    if (part != 0) {
+      for (std::size_t i = 0; i < size_; ++i) {
+        const std::uint32_t limb = limbs_[i];
+        limbs_[i] = (limb << part) | carry;
+        carry = limb >> (32 - part);
+      }
     }
-    if (carry != 0) limbs_.push_back(carry);
+    if (carry != 0) push(carry);
+    if (whole == 0) return;
+    if (size_ + whole > capacity) std::abort();
+    for (std::size_t i = size_; i-- > 0;) limbs_[i + whole] = limbs_[i];
+    for (std::size_t i = 0; i < whole; ++i) limbs_[i] = 0;
+    size_ += whole;
   }
 
   void shiftRightOne() {
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << 31 : 0U;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const std::uint32_t high = i + 1 < size_ ? limbs_[i + 1] << 31 : 0U;
       limbs_[i] = (limbs_[i] >> 1) | high;
     }
     trim();
   }
 
   int compare(const BigUnsigned& other) const {
-    if (limbs_.size() != other.limbs_.size()) return limbs_.size() < other.limbs_.size() ? -1 : 1;
-    for (std::size_t i = limbs_.size(); i-- > 0;) {
+    if (size_ != other.size_) return size_ < other.size_ ? -1 : 1;
+    for (std::size_t i = size_; i-- > 0;) {
       if (limbs_[i] != other.limbs_[i]) return limbs_[i] < other.limbs_[i] ? -1 : 1;
     }
     return 0;
@@ -84,8 +94,8 @@ class BigUnsigned {
   // Requires *this >= other.
   void subtract(const BigUnsigned& other) {
     std::uint64_t borrow = 0;
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      const std::uint64_t subtrahend = (i < other.limbs_.size() ? other.limbs_[i] : 0U) + borrow;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const std::uint64_t subtrahend = (i < other.size_ ? other.limbs_[i] : 0U) + borrow;
       const std::uint64_t limb = limbs_[i];
       borrow = limb < subtrahend ? 1 : 0;
       limbs_[i] = static_cast<std::uint32_t>(limb + (borrow << 32) - subtrahend);
@@ -94,11 +104,21 @@ class BigUnsigned {
   }
 
  private:
-  void trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  static constexpr std::size_t capacity = 128;
+
+  // The bounds above keep every number within capacity; past it the arithmetic would be wrong,
+  // so stopping is the only honest course.
+  void push(std::uint32_t limb) {
+    if (size_ == capacity) std::abort();
+    limbs_[size_++] = limb;
   }
 
-  std::vector<std::uint32_t> limbs_;
+  void trim() {
+    while (size_ != 0 && limbs_[size_ - 1] == 0) --size_;
+  }
+
+  std::uint32_t limbs_[capacity];
+  std::size_t size_ = 0;
 };
 
 constexpr std::uint64_t signBit = std::uint64_t{1} << 63;
@@ -178,24 +198,34 @@ double convertRatioText(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i++] == '-';
-    const std::string_view word = text.substr(i, 3);
-    if (word == "INF") return fromBits(negative, infinityBits);
-    if (word == "NAN") return fromBits(negative, quietNanBits);
+    if (text.size() - i >= 3) {
+      const std::string_view word(text.data() + i, 3);
+      if (word == "INF") return fromBits(negative, infinityBits);
+      if (word == "NAN") return fromBits(negative, quietNanBits);
+    }
   }
 
   BigUnsigned significand(0);
   bool anyDigit = false;
   bool point = false;
-  std::int64_t significantDigits = 0;  // from the first nonzero digit on
-  std::int64_t fractionDigits = 0;
+  std::int64_t keptDigits = 0;             // in the significand, from the first nonzero digit on
+  std::int64_t fractionDigits = 0;         // kept digits and leading zeros after the point
+  std::int64_t droppedIntegerDigits = 0;   // beyond the kept digits, before the point
+  bool droppedNonZero = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (isDigit(c)) {
       anyDigit = true;
-      if (point) ++fractionDigits;
-      if (significantDigits > 0 || c != '0') {
-        significand.multiplyAdd(10U, digitValue(c));
-        ++significantDigits;
+      const bool significant = keptDigits > 0 || c != '0';
+      if (!significant || keptDigits < keptDigitsLimit) {
+        if (significant) {
+          significand.multiplyAdd(10U, digitValue(c));
+          ++keptDigits;
+        }
+        if (point) ++fractionDigits;
+      } else {
+        if (!point) ++droppedIntegerDigits;
+        droppedNonZero = droppedNonZero || c != '0';
       }
     } else if (c == '.' && !point) {
       point = true;
@@ -219,10 +249,15 @@ double convertRatioText(std::string_view text) {
   }
 
   if (significand.isZero()) return fromBits(negative, 0);
-  const std::int64_t scale = exponent - fractionDigits;
-  const std::int64_t leadingDigitExponent = significantDigits - 1 + scale;
+  std::int64_t scale = exponent - fractionDigits + droppedIntegerDigits;
+  const std::int64_t leadingDigitExponent = keptDigits - 1 + scale;
   if (leadingDigitExponent > 309) return fromBits(negative, infinityBits);  // >= 1e309
   if (leadingDigitExponent < -325) return fromBits(negative, 0);            // < 1e-324
+  if (droppedNonZero) {
+    // A last digit that stands for "more than the digits kept, less than the next value".
+    significand.multiplyAdd(10U, 1U);
+    --scale;
+  }
   return fromBits(negative, decimalToDoubleBits(significand, scale));
 }
 

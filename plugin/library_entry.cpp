@@ -1,6 +1,6 @@
 #include "plugin/library_entry.h"
 
-#include <new>
+#include "ui/allocation.h"
 
 #include "plugin/plugin_state.h"
 #include "ui/module.h"
@@ -13,7 +13,7 @@ extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID) {
   pluginModule = nullptr;
   if (instance == nullptr) return TRUE;
   // The loader must never see an exception; the entry makes the object when a call finds none.
-  pluginModule = new (std::nothrow) TModule(pluginModuleName, instance);
+  pluginModule = new (noThrow) TModule(pluginModuleName, instance);
   return TRUE;
 }
 

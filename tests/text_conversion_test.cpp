@@ -63,6 +63,8 @@ TEST(RatioConversion, TextsGiveTheirRatios) {
       {"INF", 0.0},             // only directly after a sign
       {"+inf", 0.0},
       {"+IN", 0.0},
+      {"-", 0.0},
+      {"+N", 0.0},
       {"+INF", infinity},
       {"-INF", -infinity},
       {"+INFINITY", infinity},
@@ -90,6 +92,18 @@ TEST(RatioConversion, TextsGiveTheirRatios) {
       {"0e99999", 0.0},
   };
   for (const Case& c : cases) EXPECT_EQ(convertRatioText(c.text), c.ratio) << '"' << c.text << '"';
+}
+
+// Past the digits kept, further digits only tell whether the value lies above them: a tie
+// between two doubles is broken by a nonzero digit however far out it stands.
+TEST(RatioConversion, DigitsFarOutBreakATie) {
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  const std::string zeros(900, '0');
+  EXPECT_EQ(convertRatioText(halfway), 1.0);
+  EXPECT_EQ(convertRatioText(halfway + zeros), 1.0);
+  EXPECT_EQ(convertRatioText(halfway + zeros + "1"), std::nextafter(1.0, 2.0));
+  EXPECT_EQ(convertRatioText("1" + zeros + "e-900"), 1.0);
+  EXPECT_EQ(convertRatioText(zeros + "1" + zeros + ".5e-900"), 1.0);
 }
 
 TEST(RatioConversion, SignedNanFormsGiveNotANumber) {

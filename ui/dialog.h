@@ -7,8 +7,9 @@
 
 #include <windows.h>
 
-#include <exception>
+#include <cstddef>
 
+#include "ui/allocation.h"
 #include "ui/window.h"
 
 class TDialog : public TWindow {
@@ -19,16 +20,22 @@ class TDialog : public TWindow {
   void SetTransferBuffer(void* buffer) { transferBuffer_ = buffer; }
 
   // Runs the dialog until the user ends it: IDOK after the texts flowed out, IDCANCEL (Cancel,
-  // Escape or a close request) with no transfer. Throws TUiError, or whatever a child threw
-  // while the dialog ran, when the dialog cannot be made or run.
+  // Escape or a close request) with no transfer. -1 when the dialog cannot be made or run:
+  // no module, no template, a control of the template missing, the dialog call failing.
   virtual int Execute();
 
   void Destroy(int result) override;
 
+#ifdef VAGREL_FAULT_INJECTION
+  // The test build can make the dialog object's allocation fail.
+  static void* operator new(std::size_t size, NoThrow) noexcept;
+  static void operator delete(void* object) noexcept;
+#endif
+
  private:
   static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog(HWND window);
+  bool OnInitDialog(HWND window);
   void OnCommand(int id);
   void TransferData(TransferDirection direction);
   void DetachTree();
@@ -36,5 +43,4 @@ class TDialog : public TWindow {
   int resourceId_;
   void* transferBuffer_ = nullptr;
   bool running_ = false;
-  std::exception_ptr failure_;
 };

@@ -1,10 +1,8 @@
 #include "ui/edit.h"
 
 #include <cstring>
-#include <string>
 
 #include "ui/dialog.h"
-#include "ui/ui_error.h"
 
 TEdit::TEdit(TDialog* parent, int id, unsigned textLimit, TModule* module)
     : TWindow(parent, module), id_(id), textLimit_(textLimit) {}
@@ -14,13 +12,12 @@ TEdit::~TEdit() = default;
 // The control belongs to the dialog's window and goes with it; the object only lets go.
 void TEdit::Destroy(int) { Detach(); }
 
-void TEdit::SetupInParent(HWND dialogWindow) {
+bool TEdit::SetupInParent(HWND dialogWindow) {
   HWND control = GetDlgItem(dialogWindow, id_);
-  if (control == nullptr) {
-    throw TUiError("the dialog template has no control " + std::to_string(id_));
-  }
+  if (control == nullptr) return false;
   Attach(control);
   if (textLimit_ > 0) SendMessageA(control, EM_LIMITTEXT, textLimit_ - 1, 0);
+  return true;
 }
 
 std::size_t TEdit::Transfer(void* buffer, TransferDirection direction) {
@@ -29,8 +26,11 @@ std::size_t TEdit::Transfer(void* buffer, TransferDirection direction) {
   if (GetHandle() != nullptr) {
     if (direction == TransferDirection::intoControls) {
       // The field need not be closed within its bytes; the control must not read past them.
-      std::string text(field, strnlen(field, textLimit_));
-      SetWindowTextA(GetHandle(), text.c_str());
+      char text[256];
+      const std::size_t length = strnlen(field, sizeof text - 1 < textLimit_ ? sizeof text - 1 : textLimit_);
+      std::memcpy(text, field, length);
+      text[length] = '\0';
+      SetWindowTextA(GetHandle(), text);
     } else {
       // Writes at most textLimit - 1 characters and a closing zero.
       const int copied = GetWindowTextA(GetHandle(), field, static_cast<int>(textLimit_));

@@ -24,7 +24,7 @@ class TEdit : public TWindow {
 
   void Destroy(int result) override;
   std::size_t Transfer(void* buffer, TransferDirection direction) override;
-  void SetupInParent(HWND dialogWindow) override;
+  bool SetupInParent(HWND dialogWindow) override;
 
  private:
   int id_;

@@ -1,9 +1,9 @@
-// Test-only failure points. A build with VAGREL_FAULT_INJECTION throws at the point named by
-// the environment variable VAGREL_INJECT_FAULT; every other build compiles the points away.
+// Test-only failure points. In a build with VAGREL_FAULT_INJECTION a point fails when the
+// environment variable VAGREL_INJECT_FAULT names it; every other build compiles the points away.
 #pragma once
 
 #ifdef VAGREL_FAULT_INJECTION
-void injectFault(const char* point);
+bool faultInjected(const char* point);
 #else
-inline void injectFault(const char*) {}
+inline bool faultInjected(const char*) { return false; }
 #endif

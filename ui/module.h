@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 class TModule {
  public:
   TModule(const char* name, HINSTANCE instance);
@@ -14,10 +12,10 @@ class TModule {
   TModule(const TModule&) = delete;
   TModule& operator=(const TModule&) = delete;
 
-  const std::string& GetName() const { return name_; }
+  const char* GetName() const { return name_; }
   HINSTANCE GetHandle() const { return instance_; }
 
  private:
-  std::string name_;
+  char name_[MAX_PATH];
   HINSTANCE instance_;
 };

@@ -1,19 +1,13 @@
 #include "ui/window.h"
 
-#include <algorithm>
-#include <map>
-
 #include "ui/module.h"
 
 namespace {
 
-// Handle to window object, for the objects whose windows exist. Windows may belong to any
-// thread of the process, so the table is locked.
+// Objects whose windows exist, most recently attached first. Windows may belong to any thread
+// of the process, so the table is locked. A call has a handful of such objects at most.
 SRWLOCK registryLock = SRWLOCK_INIT;
-std::map<HWND, TWindow*>& registry() {
-  static std::map<HWND, TWindow*> table;
-  return table;
-}
+TWindow* firstAttached = nullptr;
 
 class RegistryGuard {
  public:
@@ -31,23 +25,41 @@ TWindow::TWindow(HWND window, TModule* module) : module_(module), alias_(true) {
 
 TWindow::TWindow(TWindow* parent, TModule* module)
     : parent_(parent), module_(module != nullptr || parent == nullptr ? module : parent->module_) {
-  if (parent_ != nullptr) parent_->children_.push_back(this);
+  if (parent_ == nullptr) return;
+  previousSibling_ = parent_->lastChild_;
+  if (previousSibling_ != nullptr) {
+    previousSibling_->nextSibling_ = this;
+  } else {
+    parent_->firstChild_ = this;
+  }
+  parent_->lastChild_ = this;
 }
 
 TWindow::~TWindow() {
   // Later children may depend on earlier ones, so they go first.
-  while (!children_.empty()) {
-    TWindow* child = children_.back();
-    children_.pop_back();
-    child->parent_ = nullptr;
+  while (lastChild_ != nullptr) {
+    TWindow* child = lastChild_;
+    child->Unlink();
     child->Destroy(IDCANCEL);
     delete child;
   }
-  if (parent_ != nullptr) {
-    auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  }
+  Unlink();
   Detach();
+}
+
+void TWindow::Unlink() {
+  if (parent_ == nullptr) return;
+  if (previousSibling_ != nullptr) {
+    previousSibling_->nextSibling_ = nextSibling_;
+  } else {
+    parent_->firstChild_ = nextSibling_;
+  }
+  if (nextSibling_ != nullptr) {
+    nextSibling_->previousSibling_ = previousSibling_;
+  } else {
+    parent_->lastChild_ = previousSibling_;
+  }
+  parent_ = previousSibling_ = nextSibling_ = nullptr;
 }
 
 void TWindow::Destroy(int) {
@@ -57,24 +69,29 @@ void TWindow::Destroy(int) {
 
 std::size_t TWindow::Transfer(void*, TransferDirection) { return 0; }
 
-void TWindow::SetupInParent(HWND) {}
+bool TWindow::SetupInParent(HWND) { return true; }
 
 void TWindow::Attach(HWND window) {
   Detach();
   handle_ = window;
   if (window == nullptr) return;
   RegistryGuard guard;
-  registry()[window] = this;
+  nextAttached_ = firstAttached;
+  firstAttached = this;
+  attached_ = true;
 }
 
 void TWindow::Detach() {
-  if (handle_ == nullptr) return;
-  {
+  if (attached_) {
     RegistryGuard guard;
-    auto& table = registry();
-    const auto found = table.find(handle_);
-    // Another object may have taken the handle over since; its entry is not ours to remove.
-    if (found != table.end() && found->second == this) table.erase(found);
+    for (TWindow** link = &firstAttached; *link != nullptr; link = &(*link)->nextAttached_) {
+      if (*link == this) {
+        *link = nextAttached_;
+        break;
+      }
+    }
+    nextAttached_ = nullptr;
+    attached_ = false;
   }
   handle_ = nullptr;
 }
@@ -82,9 +99,11 @@ void TWindow::Detach() {
 TWindow* GetWindowPtr(HWND window, const TModule* application) {
   if (window == nullptr) return nullptr;
   RegistryGuard guard;
-  const auto& table = registry();
-  const auto found = table.find(window);
-  if (found == table.end()) return nullptr;
-  if (application != nullptr && found->second->GetModule() != application) return nullptr;
-  return found->second;
+  // The most recent attachment wins: an object that took a handle over stands for it now.
+  for (TWindow* object = firstAttached; object != nullptr; object = object->nextAttached_) {
+    if (object->handle_ != window) continue;
+    if (application != nullptr && object->GetModule() != application) return nullptr;
+    return object;
+  }
+  return nullptr;
 }

@@ -4,12 +4,15 @@
 // asks each child to destroy its window, then deletes the child (which deletes its own
 // children). The alias form stands for a window that somebody else created; it never destroys,
 // subclasses or otherwise changes that window.
+//
+// The layer lives inside a host's process and is loaded and unloaded with the plug-in, so it
+// uses no C++ run-time library beyond the language itself: no exceptions, no containers.
+// Objects are made with new (std::nothrow) and failures are reported as results.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
-#include <vector>
 
 class TModule;
 
@@ -27,6 +30,10 @@ class TWindow {
   TModule* GetModule() const { return module_; }
   bool IsAlias() const { return alias_; }
 
+  // Children in creation order.
+  TWindow* FirstChild() const { return firstChild_; }
+  TWindow* NextSibling() const { return nextSibling_; }
+
   // Asks the window to go away; called on every child before the child is deleted. An alias
   // never destroys the window it stands for.
   virtual void Destroy(int result);
@@ -36,8 +43,9 @@ class TWindow {
   // that take no part in transfer use none.
   virtual std::size_t Transfer(void* buffer, TransferDirection direction);
 
-  // Called on each child when the parent's window has been made, in creation order.
-  virtual void SetupInParent(HWND parentWindow);
+  // Called on each child when the parent's window has been made, in creation order; false when
+  // the child cannot be bound to it.
+  virtual bool SetupInParent(HWND parentWindow);
 
  protected:
   // Child form: the window itself is made later, by the object or by its parent.
@@ -45,14 +53,22 @@ class TWindow {
 
   void Attach(HWND window);
   void Detach();
-  const std::vector<TWindow*>& Children() const { return children_; }
 
  private:
+  void Unlink();
+
   HWND handle_ = nullptr;
   TWindow* parent_ = nullptr;
   TModule* module_ = nullptr;
   bool alias_ = false;
-  std::vector<TWindow*> children_;  // creation order
+  TWindow* firstChild_ = nullptr;
+  TWindow* lastChild_ = nullptr;
+  TWindow* previousSibling_ = nullptr;
+  TWindow* nextSibling_ = nullptr;
+  TWindow* nextAttached_ = nullptr;  // the layer's table of objects whose windows exist
+  bool attached_ = false;
+
+  friend TWindow* GetWindowPtr(HWND window, const TModule* application);
 };
 
 // The live window object attached to `window`, or null. A non-null `application` limits the

@@ -237,7 +237,6 @@ TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
       {"vagrel_fault.dll", "dialog-run", false},
       {"vagrel_fault.dll", "dialog-init", false},
       {"vagrel_fault.dll", "dialog-transfer-out", true},
-      {"vagrel_fault.dll", "entry-wait-cursor", true},
       {"vagrel_no_template.dll", "", false},
   };
   for (const FailureCase& c : cases) {

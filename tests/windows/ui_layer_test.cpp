@@ -11,7 +11,6 @@
 #include "ui/dialog.h"
 #include "ui/edit.h"
 #include "ui/module.h"
-#include "ui/ui_error.h"
 #include "ui/window.h"
 
 namespace {
@@ -68,7 +67,7 @@ TEST(UiLayer, DeletingAModuleObjectLeavesTheLibraryLoaded) {
   ASSERT_NE(library, nullptr);
   auto* module = new TModule("winmod.exe", library);
   EXPECT_EQ(module->GetHandle(), library);
-  EXPECT_EQ(module->GetName(), "winmod.exe");
+  EXPECT_STREQ(module->GetName(), "winmod.exe");
   delete module;
   EXPECT_EQ(GetModuleHandleA("vagrel.dll"), library);
   EXPECT_NE(FindResourceA(library, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(5)), nullptr);
@@ -204,15 +203,9 @@ TEST(UiLayer, DialogThatCannotBeMadeRaisesAnError) {
     DialogScript script;
     script.title = layerTitle;
     script.expectDialog = false;
-    bool raised = false;
-    const DriveOutcome outcome = driveDialog(script, c.owner, [&] {
-      try {
-        dialog->Execute();
-      } catch (const TUiError&) {
-        raised = true;
-      }
-    });
-    EXPECT_TRUE(raised);
+    int result = 0;
+    const DriveOutcome outcome = driveDialog(script, c.owner, [&] { result = dialog->Execute(); });
+    EXPECT_EQ(result, -1);
     EXPECT_EQ(outcome.dialogsSeen, 0);
     EXPECT_EQ(openDialogCount(layerTitle), 0);
     EXPECT_TRUE(IsWindowEnabled(window.get()));
