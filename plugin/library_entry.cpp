@@ -12,7 +12,7 @@ extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID) {
   delete pluginModule;
   pluginModule = nullptr;
   if (instance == nullptr) return TRUE;
-  // The loader must never see an exception; the entry makes the object when a call finds none.
+  // Without memory the object stays null; the entry makes it when a call finds none.
   pluginModule = new (noThrow) TModule(pluginModuleName, instance);
   return TRUE;
 }

@@ -7,7 +7,7 @@
 //
 // The layer lives inside a host's process and is loaded and unloaded with the plug-in, so it
 // uses no C++ run-time library beyond the language itself: no exceptions, no containers.
-// Objects are made with new (std::nothrow) and failures are reported as results.
+// Objects are made with new (noThrow) and failures are reported as results.
 #pragma once
 
 #include <windows.h>
