@@ -26,7 +26,7 @@ wine_session_start() {
     echo "Creating the Wine prefix in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
   fi
-  wineserver -w
+  timeout 120 wineserver -w || true
 }
 
 wine_session_stop() {
