@@ -139,7 +139,8 @@ int main() {
   script.steps = {[](DialogSession& s) { s.clearFocusedField(); },
                   [](DialogSession& s) { s.type(std::to_string(vertices)); },
                   [](DialogSession& s) { s.pressKey(VK_RETURN); }};
-  std::vector<double> visible, perVertex;
+  // The floor runs through the same record, timing wrapper included, after each call.
+  std::vector<double> visible, perVertex, floor;
   for (int i = 0; i < repetitions; ++i) {
     host.clear();
     firstReserve = notified = dialogShown = 0;
@@ -153,22 +154,18 @@ int main() {
     }
     visible.push_back(seconds(dialogShown - start) * 1e3);
     perVertex.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
+
+    host.clear();
+    firstReserve = 0;
+    handInlinedPath(record, withVertices(vertices), benchmarkSeed);
+    record.notifyModelChanged();
+    floor.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
   }
   UnhookWindowsHookEx(hook);
 
-  const double floor = [&] {
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-      host.clear();
-      const LONGLONG start = now();
-      handInlinedPath(host.record, withVertices(vertices), benchmarkSeed);
-      times.push_back(seconds(now() - start) * 1e9 / vertices);
-    }
-    return median(times);
-  }();
   std::printf("vagrel.dll, %d vertices, dialog confirmed by keys (median of %d):\n", vertices, repetitions);
   std::printf("  call to dialog visible: %.1f ms\n", median(visible));
   std::printf("  path through the library: %.2f ns/vertex; hand-inlined floor in this host: %.2f ns/vertex; ratio %.3f\n",
-              median(perVertex), floor, median(perVertex) / floor);
+              median(perVertex), median(floor), median(perVertex) / median(floor));
   return 0;
 }
