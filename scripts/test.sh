@@ -8,26 +8,24 @@ root="$(pwd)"
 scripts/install-deps.sh || exit 1
 
 status=0
+
+# configure, build and test one preset; a failure marks the run and the next stage still runs
+run_preset() {
+  if cmake --preset "$1" && cmake --build --preset "$1"; then
+    ctest --preset "$1" || status=1
+  else
+    status=1
+  fi
+}
+
 echo "== native: build and test"
-if cmake --preset native && cmake --build --preset native; then
-  ctest --preset native || status=1
-else
-  status=1
-fi
+run_preset native
 
 echo "== native: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-if cmake --preset native-sanitize && cmake --build --preset native-sanitize; then
-  ctest --preset native-sanitize || status=1
-else
-  status=1
-fi
+run_preset native-sanitize
 
 echo "== fuzz: the text conversions against their oracles, each for a bounded time"
-if cmake --preset fuzz && cmake --build --preset fuzz; then
-  ctest --preset fuzz || status=1
-else
-  status=1
-fi
+run_preset fuzz
 
 echo "== windows: build and test under Wine"
 if cmake --preset windows && cmake --build --preset windows; then

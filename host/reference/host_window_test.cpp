@@ -4,16 +4,10 @@
 
 #include <fstream>
 
+#include "host/reference/beside_test.h"
 #include "host/reference/obj_file.h"
 
 namespace {
-
-std::wstring besideTest(const std::wstring& name) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring path(exe);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
 
 class HostWindowTest : public testing::Test {
  protected:

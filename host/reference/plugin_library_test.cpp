@@ -5,14 +5,9 @@
 #include <fstream>
 #include <vector>
 
-namespace {
+#include "host/reference/beside_test.h"
 
-std::wstring besideTest(const std::wstring& name) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring path(exe);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
+namespace {
 
 std::wstring inTemp(const std::wstring& name) {
   wchar_t folder[MAX_PATH];

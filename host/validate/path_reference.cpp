@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/ratio_reference.h"
+
 namespace reference {
 
 std::int32_t Draws::next() {
@@ -38,46 +40,23 @@ std::int32_t integerText(std::string_view text) {
 }
 
 double ratioText(std::string_view text) {
-  std::size_t i = skipSpace(text);
-  const std::size_t start = i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i++] == '-';
-    const std::string_view word = text.substr(i, 3);
-    if (word == "INF") return negative ? -HUGE_VAL : HUGE_VAL;
-    if (word == "NAN") return negative ? -std::nan("") : std::nan("");
-  }
-  bool digits = false;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    if (isDigit(text[i])) {
-      digits = true;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
+  const ratioreference::Accepted accepted = ratioreference::acceptedPrefix(text);
+  switch (accepted.form) {
+    case ratioreference::Form::noDigits:
+      return 0.0;
+    case ratioreference::Form::infinity:
+      return accepted.negative ? -HUGE_VAL : HUGE_VAL;
+    case ratioreference::Form::notANumber:
+      return accepted.negative ? -std::nan("") : std::nan("");
+    case ratioreference::Form::number:
       break;
-    }
   }
-  if (!digits) return 0.0;
-  std::size_t end = i;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    const std::size_t firstDigit = j;
-    while (j < text.size() && isDigit(text[j])) ++j;
-    if (j > firstDigit) end = j;
-  }
-  const std::string number(text.substr(start, end - start));
   // mingw-w64's own strtod rounds correctly (the system library's does not promise it); it
   // reads the full stop as the decimal point in the C locale, in which the validator runs it.
-  return __mingw_strtod(number.c_str(), nullptr);
+  return __mingw_strtod(accepted.prefix.c_str(), nullptr);
 }
 
-std::int32_t truncatedRange(double product) {
-  if (std::isnan(product) || std::fabs(product) >= 9223372036854775808.0) return 0;
-  const auto whole = static_cast<std::int64_t>(product);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
-}
+std::int32_t truncatedRange(double product) { return ratioreference::truncation(product); }
 
 std::int32_t rangeText(std::string_view text, double referenceLength) {
   const volatile double product = ratioText(text) * referenceLength;  // a double, never wider
