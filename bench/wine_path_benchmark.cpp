@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "path/random_path.h"
-#include "plugin_host.h"
+#include "tests/fixtures/plugin_host.h"
 #include "reference_loops.h"
 #include "vector_host.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "path/random_path.h"
-#include "recording_host.h"
+#include "tests/fixtures/recording_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "host/reference/beside_test.h"
+#include "tests/fixtures/beside_test.h"
 
 namespace {
 

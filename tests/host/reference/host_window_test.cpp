@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "host/reference/beside_test.h"
+#include "tests/fixtures/beside_test.h"
 #include "host/reference/obj_file.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "host_checks.h"
-#include "plugin_host.h"
+#include "tests/fixtures/host_checks.h"
+#include "tests/fixtures/plugin_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "path_reference.h"
+#include "host/validate/path_reference.h"
 
 #include <gtest/gtest.h>
 

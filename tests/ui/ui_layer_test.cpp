@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin_host.h"
+#include "tests/fixtures/plugin_host.h"
 #include "ui/dialog.h"
 #include "ui/edit.h"
 #include "ui/module.h"

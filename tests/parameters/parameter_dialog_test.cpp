@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host_checks.h"
-#include "plugin_host.h"
+#include "tests/fixtures/host_checks.h"
+#include "tests/fixtures/plugin_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "path/random_source.h"
-#include "recording_host.h"
+#include "tests/fixtures/recording_host.h"
 
 namespace {
 
