@@ -1,5 +1,5 @@
-// The ratio conversion against the C library's strtod in the "C" locale, applied to the part of
-// the text that the grammar accepts; and the range truncation against 64-bit integer arithmetic.
+// The ratio conversion against the reference model, whose number glibc's strtod reads from the
+// part of the text that the grammar accepts; and the range truncation against the reference's.
 //
 // glibc's strtod rounds correctly to nearest and reports ERANGE both when a value overflows and
 // whenever the result is subnormal or zero from underflow; its value is in every case the one the
@@ -16,14 +16,14 @@
 #include <string_view>
 
 #include "parameters/text_conversion.h"
-#include "tests/ratio_reference.h"
+#include "reference/text_model.h"
 
 namespace {
 
 locale_t cLocale = nullptr;
 
-using ratioreference::Accepted;
-using ratioreference::Form;
+using reference::AcceptedRatio;
+using reference::RatioForm;
 
 bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -40,26 +40,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const double ratio = convertRatioText(text);
-  const Accepted accepted = ratioreference::acceptedPrefix(text);
+  const AcceptedRatio accepted = reference::acceptedRatio(text);
   switch (accepted.form) {
-    case Form::noDigits:
+    case RatioForm::noDigits:
       if (ratio != 0.0) std::abort();
       break;
-    case Form::infinity:
+    case RatioForm::infinity:
       if (!std::isinf(ratio) || std::signbit(ratio) != accepted.negative) std::abort();
       break;
-    case Form::notANumber:
+    case RatioForm::notANumber:
       if (!std::isnan(ratio) || std::signbit(ratio) != accepted.negative) std::abort();
       break;
-    case Form::number: {
+    case RatioForm::number: {
       char* end = nullptr;
-      const double expected = strtod_l(accepted.prefix.c_str(), &end, cLocale);
+      const double expected = strtod_l(accepted.number.c_str(), &end, cLocale);
       // The oracle's own reading of the grammar must agree with strtod on where the number ends.
-      if (end != accepted.prefix.c_str() + accepted.prefix.size()) std::abort();
+      if (end != accepted.number.c_str() + accepted.number.size()) std::abort();
       if (!sameBits(ratio, expected)) std::abort();
       break;
     }
   }
-  if (truncateToRange(ratio) != ratioreference::truncation(ratio)) std::abort();
+  if (truncateToRange(ratio) != reference::truncatedRange(ratio)) std::abort();
   return 0;
 }

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "host/reference/obj_file.h"
-#include "host/reference/path_seed.h"
 #include "host/reference/window_capture.h"
+#include "reference/path_model.h"
+#include "reference/text_model.h"
 
 namespace {
 
@@ -210,16 +211,6 @@ void pumpMessages() {
   }
 }
 
-// The text's integer the way the plug-in reads digits: wrapping at 32 bits.
-std::int32_t vertexTotalOf(const std::wstring& text) {
-  std::uint32_t value = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') break;
-    value = value * 10u + static_cast<std::uint32_t>(c - L'0');
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 std::wstring utcText(std::uint32_t second) {
   const std::time_t t = static_cast<std::time_t>(second);
   std::tm* utc = std::gmtime(&t);
@@ -302,7 +293,7 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   }
 
   const std::wstring vertexText = options.typeValues ? options.vertexText : defaultVertexText;
-  const std::int32_t asked = vertexTotalOf(vertexText);
+  const std::int32_t asked = reference::integerText(narrow(vertexText));
   const std::int32_t expected = asked <= 1 ? 1 : asked;
   const std::int32_t added = model.vertexCount - outcome.verticesBefore;
   const std::int32_t edgesAdded = model.edgeCount - outcome.edgesBefore;
@@ -337,23 +328,31 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   }
 
   std::wstring seedText;
-  std::array<std::optional<std::int32_t>, 3> ranges;
+  std::array<std::string, 3> ratioShown;
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    const std::wstring text = options.typeValues ? options.ratioTexts[axis] : defaultRatioText;
-    if (const auto ratio = plainRatio(narrow(text))) ranges[axis] = stepRange(*ratio, model.referenceLength);
+    ratioShown[axis] = narrow(options.typeValues ? options.ratioTexts[axis] : defaultRatioText);
   }
+  const reference::Parameters parameters = reference::convertTexts(
+      narrow(vertexText), ratioShown[0], ratioShown[1], ratioShown[2], model.referenceLength);
   const auto first = static_cast<std::uint32_t>(outcome.secondBefore);
   const auto last = static_cast<std::uint32_t>(outcome.secondAfter);
-  if (!ranges[0] || !ranges[1] || !ranges[2]) {
+  bool rangesKnown = true;
+  for (std::int32_t range : parameters.ranges) {
+    // Outside the window a plug-in may use the range as it is; which one it used is not known.
+    rangesKnown = rangesKnown && range >= reference::smallestRange && range <= reference::largestRange;
+  }
+  if (!rangesKnown) {
     seedText = L"between " + std::to_wstring(first) + L" and " + std::to_wstring(last) +
-               L" (not checked: the ratios are not plain decimal numbers)";
+               L" (not checked: a step range lies outside " + std::to_wstring(reference::smallestRange) +
+               L" to " + std::to_wstring(reference::largestRange) + L")";
   } else {
-    const std::vector<std::uint32_t> seeds =
-        seedsMatchingPath(path, {*ranges[0], *ranges[1], *ranges[2]}, first, last);
+    std::vector<reference::Position> steps;
+    for (const ModelPosition& p : path) steps.push_back({p.x, p.y, p.z});
+    const std::vector<std::uint32_t> seeds = reference::seedsMatchingPath(steps, parameters.ranges, first, last);
     if (seeds.empty()) {
       return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " +
-                  std::to_wstring(last) + L" with step ranges " + std::to_wstring(*ranges[0]) + L", " +
-                  std::to_wstring(*ranges[1]) + L", " + std::to_wstring(*ranges[2]));
+                  std::to_wstring(last) + L" with step ranges " + std::to_wstring(parameters.ranges[0]) + L", " +
+                  std::to_wstring(parameters.ranges[1]) + L", " + std::to_wstring(parameters.ranges[2]));
     }
     seedText = std::to_wstring(seeds.front()) + L" (" + utcText(seeds.front()) + L")";
     if (seeds.size() > 1) {

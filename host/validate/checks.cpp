@@ -18,7 +18,7 @@
 #include "checked_call.h"
 #include "dialog_driver.h"
 #include "guarded_host.h"
-#include "path_reference.h"
+#include "reference/text_model.h"
 #include "pe_image.h"
 #include "process_metrics.h"
 #include "validator.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "path/random_source.h"
+#include "reference/path_model.h"
 #include "tests/fixtures/recording_host.h"
 
 namespace {
@@ -14,26 +15,9 @@ namespace {
 using Calls = std::vector<HostCall>;
 using Edges = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-// Written from the rules, apart from the code under test: draws by the 64-bit LCG, one per
-// axis with a nonzero range, offset (draw rem 2r) - r, positions summed in 64 bits.
+// The path the reference model gives for the same seed, parameters and start.
 std::vector<Position> independentPath(std::uint32_t seed, PathParameters p, Position start) {
-  std::uint64_t state = seed;
-  auto draw = [&state] {
-    state = state * 0x0000015A00004E35ULL + 1;
-    return static_cast<std::int64_t>((state >> 32) & 0x7FFFFFFF);
-  };
-  const std::int64_t ranges[3] = {p.rangeX, p.rangeY, p.rangeZ};
-  std::vector<Position> path{start};
-  for (std::int32_t i = 1; i < p.vertexTotal; ++i) {
-    Position next = path.back();
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      const std::int64_t r = ranges[axis];
-      if (r == 0) continue;
-      next[axis] = static_cast<std::int32_t>(next[axis] + (draw() % (2 * r) - r));
-    }
-    path.push_back(next);
-  }
-  return path;
+  return reference::path({p.vertexTotal, {p.rangeX, p.rangeY, p.rangeZ}}, start, seed);
 }
 
 std::vector<Position> positions(const RecordingHost& host, std::int32_t from) {
