@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/common/dialog_driver.h"
+#include "host/common/entry_call.h"
 #include "path/random_path.h"
-#include "tests/fixtures/plugin_host.h"
+#include "reference/path_model.h"
 #include "reference_loops.h"
 #include "vector_host.h"
 
@@ -58,6 +61,9 @@ double timePath(VectorHost& host, std::int32_t vertices, const std::function<voi
 
 PathParameters withVertices(std::int32_t n) { return {n, 100, 100, 100}; }
 
+// The defaults "0.10" times the benchmark host's reference length of 1000.
+reference::Parameters withReferenceRanges(std::int32_t n) { return {n, {100, 100, 100}}; }
+
 void printLoopTable() {
   std::printf("%10s %14s %14s %14s %18s\n", "vertices", "generator", "floor", "no host",
               "generator/floor");
@@ -101,15 +107,70 @@ void VAGREL_CALL timedReserveVertices(std::int32_t total) {
 
 void VAGREL_CALL timedNotify() { notified = now(); }
 
-LONGLONG dialogShown = 0;
-
-LRESULT CALLBACK onActivation(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE && dialogShown == 0) {
-    char title[64] = {};
-    GetWindowTextA(reinterpret_cast<HWND>(wParam), title, sizeof title);
-    if (std::string(title) == dialogTitle) dialogShown = now();
+// The host's side of a call: a window of its own that owns the dialog, the library loaded the
+// way a host loads it, and the dialog answered from the keyboard.
+class Caller {
+ public:
+  Caller() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "VagrelBenchmarkHost";
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowA("VagrelBenchmarkHost", "benchmark host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                            400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
+    library_ = LoadLibraryA("vagrel.dll");
+    entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(
+                                       reinterpret_cast<void*>(GetProcAddress(library_, "_Xmodeler")))
+                                 : nullptr;
   }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
+  ~Caller() {
+    if (library_ != nullptr) FreeLibrary(library_);
+    DestroyWindow(window_);
+  }
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+  bool ready() const { return window_ != nullptr && entry_ != nullptr; }
+
+  struct Call {
+    bool result = false;
+    DialogRun dialog;
+    std::uint32_t firstSecond = 0, lastSecond = 0;
+  };
+
+  // Types the vertex count over the field's text and confirms by Enter.
+  Call call(HostInterface* record, std::int32_t vertices) {
+    Call call;
+    call.dialog = driver_.drive(
+        [&] {
+          call.firstSecond = static_cast<std::uint32_t>(std::time(nullptr));
+          call.result = callEntry(entry_, window_, 0, record).result();
+          call.lastSecond = static_cast<std::uint32_t>(std::time(nullptr));
+        },
+        [vertices](DialogUser& user) {
+          user.typeOver(std::to_string(vertices));
+          user.press(VK_RETURN);
+        });
+    return call;
+  }
+
+ private:
+  DialogDriver driver_;
+  HWND window_ = nullptr;
+  HMODULE library_ = nullptr;
+  XmodelerEntry entry_ = nullptr;
+};
+
+// The path the host holds is the reference's for one second of the call.
+bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::int32_t vertices) {
+  std::vector<reference::Position> path;
+  for (std::int32_t i = 0; i < host.vertexCount; ++i) {
+    const HostVertex& v = host.vertexArray[i];
+    path.push_back({v.positionX, v.positionY, v.positionZ});
+  }
+  const reference::Parameters parameters = withReferenceRanges(vertices);
+  return static_cast<std::int32_t>(path.size()) == vertices && path.front() == reference::Position{0, 0, 0} &&
+         !reference::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond).empty();
 }
 
 }  // namespace
@@ -126,33 +187,32 @@ int main() {
   std::printf("\nLoadLibrary with the attach: %.3f ms (median of 20)\n", loadMs);
 
   constexpr std::int32_t vertices = 1000000;
-  PluginHost caller;
+  Caller caller;
+  if (!caller.ready()) {
+    std::printf("error: vagrel.dll could not be called\n");
+    return 1;
+  }
   VectorHost host;
+  host.referenceLength = 1000.0;  // the dialog's "0.10" gives the floor's ranges of 100
   HostInterface record = host.record;
   vectorReserveVertices = record.reserveVertices;
   record.reserveVertices = timedReserveVertices;
   record.notifyModelChanged = timedNotify;
   timedHost = &host;
-  HHOOK hook = SetWindowsHookExA(WH_CBT, onActivation, nullptr, GetCurrentThreadId());
 
-  DialogScript script;
-  script.steps = {[](DialogSession& s) { s.clearFocusedField(); },
-                  [](DialogSession& s) { s.type(std::to_string(vertices)); },
-                  [](DialogSession& s) { s.pressKey(VK_RETURN); }};
   // The floor runs through the same record, timing wrapper included, after each call.
   std::vector<double> visible, perVertex, floor;
   for (int i = 0; i < repetitions; ++i) {
     host.clear();
-    firstReserve = notified = dialogShown = 0;
-    const LONGLONG start = now();
-    const CallOutcome outcome = caller.call(script, &record);
-    if (!outcome.result || host.vertexCount != vertices || dialogShown == 0 || notified == 0) {
-      std::printf("error: the call did not add the path (result %d, %d vertices)\n",
-                  outcome.result ? 1 : 0, host.vertexCount);
-      UnhookWindowsHookEx(hook);
+    firstReserve = notified = 0;
+    const Caller::Call call = caller.call(&record, vertices);
+    if (!call.result || !call.dialog.error.empty() || notified == 0 || !pathIsTheReferences(host, call, vertices)) {
+      std::printf("error: the call did not add the reference's path (result %d, %d vertices%s%s)\n",
+                  call.result ? 1 : 0, host.vertexCount, call.dialog.error.empty() ? "" : ", ",
+                  call.dialog.error.c_str());
       return 1;
     }
-    visible.push_back(seconds(dialogShown - start) * 1e3);
+    visible.push_back(static_cast<double>(call.dialog.untilVisible.count()) / 1e3);
     perVertex.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
 
     host.clear();
@@ -161,7 +221,6 @@ int main() {
     record.notifyModelChanged();
     floor.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
   }
-  UnhookWindowsHookEx(hook);
 
   std::printf("vagrel.dll, %d vertices, dialog confirmed by keys (median of %d):\n", vertices, repetitions);
   std::printf("  call to dialog visible: %.1f ms\n", median(visible));

@@ -4,7 +4,7 @@
 
 #include "parameters/text_conversion.h"
 #include "path/random_path.h"
-#include "plugin/host_interface.h"
+#include "plugin/plugin_state.h"
 
 ParameterTexts parameterTexts = {};
 

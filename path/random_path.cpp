@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "path/random_source.h"
+#include "plugin/plugin_state.h"
 
 PathParameters pathParameters = {0, 0, 0, 0};
 

@@ -91,5 +91,10 @@ static_assert(offsetof(HostInterface, reserveEdges) == 416);
 static_assert(offsetof(HostInterface, notifyModelChanged) == 424);
 #endif
 
-// The current call's record: set by the entry at the start of every call, null at load.
-extern HostInterface* hostInterface;
+// The host's window handle: the platform's HWND (the same type where windows.h is included).
+using HostWindowHandle = struct HWND__*;
+
+// The plug-in's entry, exported undecorated as `_Xmodeler`: the host's window (the dialog's
+// owner), a value the plug-in never reads, and the record. Only the low byte of the result is
+// defined: true when a path was added, false when the user cancelled.
+using XmodelerEntry = bool(VAGREL_CALL*)(HostWindowHandle window, std::int32_t ignored, HostInterface* host);

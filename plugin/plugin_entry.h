@@ -10,10 +10,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "plugin/host_interface.h"
 
 extern "C" bool VAGREL_CALL _Xmodeler(HWND window, std::int32_t ignored, HostInterface* host);
+static_assert(std::is_same_v<decltype(&_Xmodeler), XmodelerEntry>);
 
 // Deletes the parent object (with the dialog and its edits) and then the module object.
 void releaseUiObjects();

@@ -1,6 +1,7 @@
 #include "plugin/plugin_state.h"
 
-HWND hostWindow = nullptr;
-HINSTANCE pluginInstance = nullptr;
+HostInterface* hostInterface = nullptr;
+HostWindowHandle hostWindow = nullptr;
+struct HINSTANCE__* pluginInstance = nullptr;
 TModule* pluginModule = nullptr;
 TWindow* parentAlias = nullptr;

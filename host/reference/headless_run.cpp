@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/dialog_driver.h"
+#include "host/common/text.h"
 #include "host/reference/obj_file.h"
 #include "host/reference/window_capture.h"
 #include "reference/path_model.h"
@@ -18,22 +20,16 @@
 
 namespace {
 
-const wchar_t dialogTitle[] = L"Make Random Path";
-constexpr std::array<int, 4> fieldIds{101, 110, 111, 112};
-const std::array<const wchar_t*, 4> fieldNames{L"vertex count", L"R/L ratio", L"F/B ratio",
-                                               L"U/D ratio"};
-const wchar_t* const defaultVertexText = L"10";
-const wchar_t* const defaultRatioText = L"0.10";
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+const std::array<const wchar_t*, 4> fieldNames{L"vertex count", L"R/L ratio", L"F/B ratio", L"U/D ratio"};
+// What each field takes, in the words a refusal is reported with.
+const std::array<const wchar_t*, 4> fieldRules{
+    L"takes digits only, at most 15 of them and no more than fit its width",
+    L"takes at most 15 characters and no more than fit its width",
+    L"takes at most 15 characters and no more than fit its width",
+    L"takes at most 15 characters and no more than fit its width"};
+// The files a run leaves behind, written under a temporary name and put in place together.
+const std::array<const wchar_t*, 3> resultFiles{L"path.obj", L"model.txt", L"host.png"};
+constexpr wchar_t partial[] = L".partial";
 
 int fail(const std::wstring& message) {
   std::fprintf(stderr, "vagrel-host: %s\n", narrow(message).c_str());
@@ -50,44 +46,6 @@ bool waitFor(Condition condition, DWORD milliseconds) {
   }
 }
 
-struct DialogSearch {
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK matchDialog(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<DialogSearch*>(parameter);
-  wchar_t title[64] = {};
-  GetWindowTextW(window, title, 64);
-  if (std::wstring(title) == dialogTitle && GetWindow(window, GW_OWNER) == search->owner &&
-      IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND findDialog(HWND owner, DWORD thread) {
-  DialogSearch search{owner, nullptr};
-  EnumThreadWindows(thread, &matchDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND focusOf(DWORD thread) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
-}
-
-std::wstring textOf(HWND control) {
-  wchar_t text[128] = {};
-  // Cross-thread: the control answers from the host's thread, inside the dialog's loop.
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(control, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      2000, &copied);
-  return text;
-}
-
 BOOL CALLBACK childNeedsPaint(HWND child, LPARAM found) {
   if (GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(found) = true;
   return TRUE;
@@ -99,108 +57,39 @@ bool needsPaint(HWND window) {
   return found;
 }
 
-void pressKey(HWND target, WPARAM key) {
-  PostMessageW(target, WM_KEYDOWN, key, 1);
-  PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
-}
+// A plug-in that never returns would hold the host forever: past the time limit the process
+// ends with a message instead.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds) : seconds_(seconds), returned_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = CreateThread(nullptr, 0, &Watchdog::watch, this, 0, nullptr);
+  }
+  ~Watchdog() {
+    SetEvent(returned_);
+    if (thread_ != nullptr) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
+    CloseHandle(returned_);
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  void dialogSeen() { dialogSeen_ = true; }
 
-// Plays the user's part from its own thread while the host's thread sits in the plug-in's
-// modal dialog loop: keys are posted to the control that has the focus, exactly where a
-// keyboard would send them, so the dialog's own key handling (Tab, Enter) does the rest.
-struct DialogDriver {
-  HWND owner = nullptr;
-  DWORD hostThread = 0;
-  const HeadlessOptions* options = nullptr;
-  HANDLE entryReturned = nullptr;
-  std::wstring failure;
-  std::wstring note;
-
-  void run() {
-    const DWORD limit = static_cast<DWORD>(options->timeoutSeconds) * 1000;
-    HWND dialog = nullptr;
-    waitFor([&] {
-      dialog = findDialog(owner, hostThread);
-      return dialog != nullptr || WaitForSingleObject(entryReturned, 0) == WAIT_OBJECT_0;
-    }, limit);
-    if (dialog == nullptr) {
-      failure = WaitForSingleObject(entryReturned, 0) == WAIT_OBJECT_0
-                    ? L"the plug-in returned without showing its \"Make Random Path\" dialog"
-                    : L"no \"Make Random Path\" dialog owned by the host window appeared within " +
-                          std::to_wstring(options->timeoutSeconds) + L" s";
-      return;
-    }
-    if (!waitFor([&] { HWND f = focusOf(hostThread); return f != nullptr && GetParent(f) == dialog; },
-                 limit)) {
-      abandon(dialog, L"no control of the dialog has the keyboard focus");
-      return;
-    }
-    if (options->typeValues && !typeFields(dialog, limit)) return;
-    if (!options->dialogScreenshot.empty()) {
-      // The host's thread paints the dialog when its queue runs dry; wait until nothing of
-      // the dialog is left to paint.
-      RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-      const bool painted = waitFor([&] { return !needsPaint(dialog); }, limit);
-      if (!painted || !saveWindowPng(dialog, options->dialogScreenshot)) {
-        note = L"the dialog screenshot could not be written";
-      }
-    }
-    pressKey(focusOf(hostThread), VK_RETURN);
-    if (!waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, limit)) {
-      abandon(dialog, L"the dialog did not close after Enter");
-    }
+ private:
+  static DWORD WINAPI watch(void* self) {
+    auto* dog = static_cast<Watchdog*>(self);
+    if (WaitForSingleObject(dog->returned_, static_cast<DWORD>(dog->seconds_) * 1000) == WAIT_OBJECT_0) return 0;
+    std::fprintf(stderr, "vagrel-host: the plug-in did not return within %d s%s\n", dog->seconds_,
+                 dog->dialogSeen_ ? "" : " and showed no \"Make Random Path\" dialog");
+    std::fflush(stderr);
+    ExitProcess(3);
   }
 
-  bool typeFields(HWND dialog, DWORD limit) {
-    const std::array<const std::wstring*, 4> values{&options->vertexText, &options->ratioTexts[0],
-                                                    &options->ratioTexts[1], &options->ratioTexts[2]};
-    for (std::size_t i = 0; i < fieldIds.size(); ++i) {
-      HWND field = focusOf(hostThread);
-      if (GetDlgCtrlID(field) != fieldIds[i]) {
-        abandon(dialog, L"the keyboard focus is on control " + std::to_wstring(GetDlgCtrlID(field)) +
-                            L", not on the " + fieldNames[i] + L" field (" +
-                            std::to_wstring(fieldIds[i]) + L")");
-        return false;
-      }
-      // Select all, then type: what a user does to replace a field's text.
-      PostMessageW(field, EM_SETSEL, 0, -1);
-      for (wchar_t c : *values[i]) PostMessageW(field, WM_CHAR, c, 1);
-      if (!waitFor([&] { return textOf(field) == *values[i]; }, limit)) {
-        abandon(dialog, L"the " + std::wstring(fieldNames[i]) + L" field shows \"" + textOf(field) +
-                            L"\" after typing \"" + *values[i] + L"\"");
-        return false;
-      }
-      if (i + 1 < fieldIds.size()) {
-        pressKey(field, VK_TAB);
-        if (!waitFor([&] { return focusOf(hostThread) != field; }, limit)) {
-          abandon(dialog, L"Tab did not move the focus on from the " + std::wstring(fieldNames[i]) +
-                              L" field");
-          return false;
-        }
-      }
-    }
-    return true;
-  }
-
-  // Closes the dialog the way a user gives up, so the plug-in returns and the host can report.
-  void abandon(HWND dialog, const std::wstring& why) {
-    failure = why;
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-  }
-
-  static DWORD WINAPI thread(void* self) {
-    auto* driver = static_cast<DialogDriver*>(self);
-    driver->run();
-    // A plug-in that never returns would hold the host forever: end the process instead.
-    const DWORD limit = static_cast<DWORD>(driver->options->timeoutSeconds) * 1000;
-    if (WaitForSingleObject(driver->entryReturned, limit) != WAIT_OBJECT_0) {
-      std::fprintf(stderr, "vagrel-host: %s; the plug-in did not return within %d s\n",
-                   driver->failure.empty() ? "the dialog closed" : narrow(driver->failure).c_str(),
-                   driver->options->timeoutSeconds);
-      std::fflush(stderr);
-      ExitProcess(3);
-    }
-    return 0;
-  }
+  int seconds_;
+  HANDLE returned_;
+  HANDLE thread_ = nullptr;
+  std::atomic<bool> dialogSeen_{false};
 };
 
 void pumpMessages() {
@@ -267,73 +156,90 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   if (!createFolders(options.outDirectory)) {
     return fail(L"cannot create the output folder \"" + options.outDirectory + L"\"");
   }
+  const std::wstring out = options.outDirectory + L"\\";
+  // No earlier run's files may pass for this run's results.
+  for (const wchar_t* name : resultFiles) {
+    DeleteFileW((out + name).c_str());
+    DeleteFileW((out + name + partial).c_str());
+  }
   pumpMessages();
 
-  DialogDriver driver;
-  driver.owner = window.handle();
-  driver.hostThread = GetCurrentThreadId();
-  driver.options = &options;
-  driver.entryReturned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread = CreateThread(nullptr, 0, &DialogDriver::thread, &driver, 0, nullptr);
-  if (driver.entryReturned == nullptr || thread == nullptr) return fail(L"cannot start the dialog driver");
-
-  const PathOutcome outcome = window.makeRandomPath();
-  SetEvent(driver.entryReturned);
-  const bool joined =
-      WaitForSingleObject(thread, static_cast<DWORD>(options.timeoutSeconds) * 1000) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  CloseHandle(driver.entryReturned);
-  if (!joined) return fail(L"the dialog driver did not finish");
-  if (!driver.failure.empty()) return fail(driver.failure);
-  if (!driver.note.empty()) std::fprintf(stderr, "vagrel-host: note: %s\n", narrow(driver.note).c_str());
+  DialogDriver driver(parameterDialogTitle, std::chrono::seconds(options.timeoutSeconds));
+  std::array<std::string, 4> shown;
+  std::wstring note;
+  PathOutcome outcome;
+  DialogRun run;
+  {
+    Watchdog watchdog(options.timeoutSeconds);
+    run = driver.drive([&] { outcome = window.makeRandomPath(); },
+                       [&](DialogUser& user) {
+                         watchdog.dialogSeen();
+                         if (user.owner() != window.handle()) user.giveUp("the dialog is not owned by the host window");
+                         if (options.typeValues) {
+                           for (std::size_t i = 0; i < parameterFieldIds.size(); ++i) {
+                             if (i > 0) user.press(VK_TAB);
+                             user.expectFocus(parameterFieldIds[i]);
+                             const std::wstring& value = i == 0 ? options.vertexText : options.ratioTexts[i - 1];
+                             const Typed typed = user.typeOver(narrow(value));
+                             if (!typed.refused.empty()) {
+                               user.giveUp("the " + narrow(fieldNames[i]) + " field refused \"" + typed.refused +
+                                           "\" of \"" + narrow(value) + "\": it " + narrow(fieldRules[i]) +
+                                           " (it shows \"" + typed.shown + "\")");
+                             }
+                           }
+                         }
+                         shown = user.parameterTexts();
+                         if (!options.dialogScreenshot.empty()) {
+                           // The host's thread paints the dialog when its queue runs dry.
+                           RedrawWindow(user.dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+                           const bool painted = waitFor([&] { return !needsPaint(user.dialog()); },
+                                                        static_cast<DWORD>(options.timeoutSeconds) * 1000);
+                           if (!painted || !saveWindowPng(user.dialog(), options.dialogScreenshot)) {
+                             note = L"the dialog screenshot could not be written";
+                           }
+                         }
+                         user.press(VK_RETURN);
+                       });
+  }
+  if (!run.error.empty()) return fail(widen(run.error));
   if (!outcome.called) return fail(L"there is no plug-in to call");
+  if (!run.dialogSeen) return fail(L"the plug-in returned without showing its \"Make Random Path\" dialog");
+  if (!note.empty()) std::fprintf(stderr, "vagrel-host: note: %s\n", narrow(note).c_str());
   if (!outcome.confirmed) return fail(L"the plug-in reported a cancelled dialog after Enter");
   if (const std::wstring problems = contractProblems(outcome.counts); !problems.empty()) {
     return fail(L"the plug-in broke the host contract: " + problems);
   }
 
-  const std::wstring vertexText = options.typeValues ? options.vertexText : defaultVertexText;
-  const std::int32_t asked = reference::integerText(narrow(vertexText));
-  const std::int32_t expected = asked <= 1 ? 1 : asked;
+  const reference::Parameters parameters =
+      reference::convertTexts(shown[0], shown[1], shown[2], shown[3], model.referenceLength);
+  const std::int32_t expected = parameters.vertexTotal <= 1 ? 1 : parameters.vertexTotal;
   const std::int32_t added = model.vertexCount - outcome.verticesBefore;
   const std::int32_t edgesAdded = model.edgeCount - outcome.edgesBefore;
   if (added != expected || edgesAdded != expected - 1) {
-    return fail(L"the plug-in added " + std::to_wstring(added) + L" vertices and " +
-                std::to_wstring(edgesAdded) + L" edges for a vertex count of \"" + vertexText +
-                L"\" (expected " + std::to_wstring(expected) + L" and " +
-                std::to_wstring(expected - 1) + L")");
+    return fail(L"the plug-in added " + std::to_wstring(added) + L" vertices and " + std::to_wstring(edgesAdded) +
+                L" edges for a vertex count of \"" + widen(shown[0]) + L"\" (expected " +
+                std::to_wstring(expected) + L" and " + std::to_wstring(expected - 1) + L")");
   }
-  std::vector<ModelPosition> path;
+  std::vector<reference::Position> path;
   for (std::int32_t i = outcome.verticesBefore; i < model.vertexCount; ++i) {
     if (!model.hostBytesIntact(i)) {
       return fail(L"the plug-in wrote into the host's own bytes 0-19 of vertex " + std::to_wstring(i));
     }
-    path.push_back(model.position(i));
+    const ModelPosition p = model.position(i);
+    path.push_back({p.x, p.y, p.z});
   }
   for (std::int32_t j = 0; j < edgesAdded; ++j) {
     const ModelEdge edge = model.edges()[static_cast<std::size_t>(outcome.edgesBefore + j)];
     if (edge.first != outcome.verticesBefore + j || edge.second != edge.first + 1) {
-      return fail(L"edge " + std::to_wstring(outcome.edgesBefore + j) +
-                  L" does not join two consecutive path vertices");
+      return fail(L"edge " + std::to_wstring(outcome.edgesBefore + j) + L" does not join two consecutive path vertices");
     }
   }
-  if (path.front() != model.cursor()) return fail(L"the path does not start at the 3D cursor");
-
-  pumpMessages();
-  const std::wstring out = options.outDirectory + L"\\";
-  if (!window.saveObj(out + L"path.obj")) return fail(L"cannot write " + out + L"path.obj");
-  if (!writeModelDump(out + L"model.txt", model)) return fail(L"cannot write " + out + L"model.txt");
-  if (!saveWindowPng(window.handle(), out + L"host.png")) {
-    return fail(L"cannot take the screenshot " + out + L"host.png");
+  const ModelPosition cursor = model.cursor();
+  if (path.front() != reference::Position{cursor.x, cursor.y, cursor.z}) {
+    return fail(L"the path does not start at the 3D cursor");
   }
 
   std::wstring seedText;
-  std::array<std::string, 3> ratioShown;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    ratioShown[axis] = narrow(options.typeValues ? options.ratioTexts[axis] : defaultRatioText);
-  }
-  const reference::Parameters parameters = reference::convertTexts(
-      narrow(vertexText), ratioShown[0], ratioShown[1], ratioShown[2], model.referenceLength);
   const auto first = static_cast<std::uint32_t>(outcome.secondBefore);
   const auto last = static_cast<std::uint32_t>(outcome.secondAfter);
   bool rangesKnown = true;
@@ -343,12 +249,10 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   }
   if (!rangesKnown) {
     seedText = L"between " + std::to_wstring(first) + L" and " + std::to_wstring(last) +
-               L" (not checked: a step range lies outside " + std::to_wstring(reference::smallestRange) +
-               L" to " + std::to_wstring(reference::largestRange) + L")";
+               L" (not checked: a step range lies outside " + std::to_wstring(reference::smallestRange) + L" to " +
+               std::to_wstring(reference::largestRange) + L")";
   } else {
-    std::vector<reference::Position> steps;
-    for (const ModelPosition& p : path) steps.push_back({p.x, p.y, p.z});
-    const std::vector<std::uint32_t> seeds = reference::seedsMatchingPath(steps, parameters.ranges, first, last);
+    const std::vector<std::uint32_t> seeds = reference::seedsMatchingPath(path, parameters.ranges, first, last);
     if (seeds.empty()) {
       return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " +
                   std::to_wstring(last) + L" with step ranges " + std::to_wstring(parameters.ranges[0]) + L", " +
@@ -356,9 +260,30 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
     }
     seedText = std::to_wstring(seeds.front()) + L" (" + utcText(seeds.front()) + L")";
     if (seeds.size() > 1) {
-      seedText += L" or a later one up to " + std::to_wstring(seeds.back()) +
-                  L" (this path does not tell them apart)";
+      seedText += L" or a later one up to " + std::to_wstring(seeds.back()) + L" (this path does not tell them apart)";
     }
+  }
+
+  pumpMessages();
+  const std::wstring problem = [&]() -> std::wstring {
+    if (!window.saveObj(out + resultFiles[0] + partial)) return L"cannot write " + out + resultFiles[0];
+    if (!writeModelDump(out + resultFiles[1] + partial, model)) return L"cannot write " + out + resultFiles[1];
+    if (!saveWindowPng(window.handle(), out + resultFiles[2] + partial)) {
+      return L"cannot take the screenshot " + out + resultFiles[2];
+    }
+    for (const wchar_t* name : resultFiles) {
+      if (!MoveFileExW((out + name + partial).c_str(), (out + name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return L"cannot put " + out + name + L" in place";
+      }
+    }
+    return {};
+  }();
+  if (!problem.empty()) {
+    for (const wchar_t* name : resultFiles) {
+      DeleteFileW((out + name + partial).c_str());
+      DeleteFileW((out + name).c_str());
+    }
+    return fail(problem);
   }
   std::printf("added %d %s and %d %s; bounding box %s; seeded by clock second %s\n", added,
               added == 1 ? "vertex" : "vertices", edgesAdded, edgesAdded == 1 ? "edge" : "edges",

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/text.h"
+#include "host/common/wine_windows.h"
 #include "host/reference/headless_run.h"
 #include "host/reference/host_model.h"
 #include "host/reference/host_window.h"
@@ -96,14 +98,6 @@ std::string parse(const std::vector<std::wstring>& args, Arguments& a) {
   return {};
 }
 
-std::string narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
-
 }  // namespace
 
 int main() {
@@ -131,6 +125,8 @@ int main() {
     if (arguments.headless) return 1;
   }
 
+  // Without a user nobody waits for a window manager; with one, it manages the windows.
+  setWindowsManagedUnderWine(!arguments.headless);
   HostModel model;
   model.referenceLength = arguments.referenceLength;
   model.cursorX = arguments.cursor.x;

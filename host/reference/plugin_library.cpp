@@ -1,9 +1,8 @@
 #include "host/reference/plugin_library.h"
 
-#include <cstring>
-#include <fstream>
 #include <utility>
-#include <vector>
+
+#include "host/common/pe_image.h"
 
 namespace {
 
@@ -19,38 +18,34 @@ bool describeUnsuitableFile(const std::wstring& path, std::wstring& problem) {
     problem = L"\"" + path + L"\" is a folder, not a plug-in file.";
     return true;
   }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    problem = L"The plug-in file \"" + path + L"\" cannot be opened for reading.";
-    return true;
-  }
-  std::vector<unsigned char> head(4096);
-  DWORD got = 0;
-  const BOOL read = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
-  CloseHandle(file);
-  head.resize(read ? got : 0);
+  const PeImage image = PeImage::fromFile(path);
   const std::wstring notDll = L"\"" + path + L"\" is not a loadable 32-bit Windows DLL: ";
-  if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z') {
-    problem = notDll + L"it is not a Windows program file at all.";
-    return true;
+  switch (image.problem()) {
+    case PeImage::Problem::unreadable:
+      problem = L"The plug-in file \"" + path + L"\" cannot be opened for reading.";
+      return true;
+    case PeImage::Problem::notMz:
+      problem = notDll + L"it is not a Windows program file at all.";
+      return true;
+    case PeImage::Problem::notPe:
+      problem = notDll + L"it is an old DOS program or a damaged file.";
+      return true;
+    case PeImage::Problem::notPe32:
+    case PeImage::Problem::damaged:
+    case PeImage::Problem::none:
+      break;
   }
-  std::uint32_t peOffset = 0;
-  std::memcpy(&peOffset, head.data() + 0x3C, sizeof peOffset);
-  if (peOffset > head.size() - 24 || std::memcmp(head.data() + peOffset, "PE\0\0", 4) != 0) {
-    problem = notDll + L"it is an old DOS program or a damaged file.";
-    return true;
-  }
-  std::uint16_t machine = 0, characteristics = 0;
-  std::memcpy(&machine, head.data() + peOffset + 4, sizeof machine);
-  std::memcpy(&characteristics, head.data() + peOffset + 22, sizeof characteristics);
-  if (machine != IMAGE_FILE_MACHINE_I386) {
+  if (image.fileHeader().Machine != IMAGE_FILE_MACHINE_I386) {
     problem = notDll + L"it is built for another processor (a 64-bit file?); "
               L"this host and the plug-in are 32-bit x86.";
     return true;
   }
-  if (!(characteristics & IMAGE_FILE_DLL)) {
+  if (!(image.fileHeader().Characteristics & IMAGE_FILE_DLL)) {
     problem = notDll + L"it is a program (.exe), not a library.";
+    return true;
+  }
+  if (image.problem() != PeImage::Problem::none) {
+    problem = notDll + L"its headers are damaged.";
     return true;
   }
   return false;
@@ -89,7 +84,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, std
     }
     return nullptr;
   }
-  auto entry = reinterpret_cast<PluginEntry>(
+  auto entry = reinterpret_cast<XmodelerEntry>(
       reinterpret_cast<void*>(GetProcAddress(module, "_Xmodeler")));
   if (entry == nullptr) {
     FreeLibrary(module);

@@ -10,9 +10,6 @@
 
 #include "plugin/host_interface.h"
 
-// The plug-in's entry: window, a value it never reads, the record; a one-byte boolean result.
-using PluginEntry = bool(VAGREL_CALL*)(HWND window, std::int32_t ignored, HostInterface* host);
-
 class PluginLibrary {
  public:
   // Loads the library at `path`, or returns null and sets `problem` to a sentence for the user.
@@ -27,10 +24,10 @@ class PluginLibrary {
   const std::wstring& path() const { return path_; }
 
  private:
-  PluginLibrary(HMODULE module, PluginEntry entry, std::wstring path)
+  PluginLibrary(HMODULE module, XmodelerEntry entry, std::wstring path)
       : module_(module), entry_(entry), path_(std::move(path)) {}
   HMODULE module_;
-  PluginEntry entry_;
+  XmodelerEntry entry_;
   std::wstring path_;
 };
 

@@ -15,12 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "checked_call.h"
-#include "dialog_driver.h"
 #include "guarded_host.h"
-#include "reference/text_model.h"
-#include "pe_image.h"
+#include "host/common/dialog_driver.h"
+#include "host/common/entry_call.h"
+#include "host/common/pe_image.h"
+#include "host/common/text.h"
+#include "windows_xp.h"
 #include "process_metrics.h"
+#include "reference/text_model.h"
 #include "validator.h"
 
 namespace {
@@ -43,24 +45,80 @@ std::string quoted(const Texts& texts) {
   return out;
 }
 
-struct CallResult {
-  bool result = false;
-  EntryFrame frame;
-  std::uint32_t earliestSeed = 0;
-  std::uint32_t latestSeed = 0;
-  DriverReport driver;
+// What the user saw of the dialog.
+struct DialogSeen {
+  HWND owner = nullptr;
+  bool focusStartedInVertexField = false;
+  Texts initialTexts;
+  bool textsRead = false;
+  Texts texts;  // as the fields showed them just before the dialog was confirmed
 };
 
-CallResult callPlugin(CheckContext& c, HostInterface* record, std::vector<DriverStep> plan,
-                      HWND window = nullptr) {
+using User = std::function<void(DialogUser&, DialogSeen&)>;
+
+struct CallResult {
+  EntryCall entry;
+  bool result = false;
+  std::uint32_t earliestSeed = 0;
+  std::uint32_t latestSeed = 0;
+  DialogRun dialog;
+  DialogSeen seen;
+};
+
+// Calls the entry while `user` answers its dialog; without `user` no dialog is expected.
+CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, HWND window = nullptr) {
   CallResult call;
-  c.driver->arm(std::move(plan));
-  call.earliestSeed = static_cast<std::uint32_t>(std::time(nullptr));
-  call.result = callEntry(reinterpret_cast<void*>(c.entry), window != nullptr ? window : c.hostWindow,
-                          0x5A17C0DE, record, call.frame);
-  call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
-  call.driver = c.driver->finish();
+  const std::function<void(DialogUser&)> play = [&](DialogUser& u) {
+    call.seen.owner = u.owner();
+    call.seen.focusStartedInVertexField = u.focusedId() == VAGREL_EDIT_VERTEX_TOTAL;
+    call.seen.initialTexts = u.parameterTexts();
+    if (!call.seen.focusStartedInVertexField) u.giveUp("the focus did not start in field 101");
+    user(u, call.seen);
+  };
+  call.dialog = c.driver->drive(
+      [&] {
+        call.earliestSeed = static_cast<std::uint32_t>(std::time(nullptr));
+        call.entry = callEntry(c.entry, window != nullptr ? window : c.hostWindow, 0x5A17C0DE, record);
+        call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
+      },
+      user ? play : std::function<void(DialogUser&)>());
+  call.result = call.entry.result();
   return call;
+}
+
+// The four texts typed field by field as the focus moves on by Tab, read back, and the dialog
+// confirmed by Enter: on the OK button, or (inField) after Tab past Cancel back into field 101.
+User typeAndConfirm(const Texts& texts, bool inField = false) {
+  return [texts, inField](DialogUser& u, DialogSeen& seen) {
+    Texts typed;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      u.expectFocus(parameterFieldIds[i]);
+      typed[i] = u.typeOver(texts[i]).shown;
+      u.press(VK_TAB);
+    }
+    u.expectFocus(IDOK);
+    seen.texts = u.parameterTexts();
+    seen.textsRead = true;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (seen.texts[i] != typed[i]) {
+        u.giveUp("field " + std::to_string(parameterFieldIds[i]) + " showed \"" + typed[i] +
+                 "\" when it was left and \"" + seen.texts[i] + "\" later");
+      }
+    }
+    if (inField) {
+      u.press(VK_TAB);
+      u.press(VK_TAB);
+      u.expectFocus(VAGREL_EDIT_VERTEX_TOTAL);
+    }
+    u.press(VK_RETURN);
+  };
+}
+
+// The keys pressed on the focused control one after another, each handled before the next.
+User pressKeys(std::vector<UINT> keys) {
+  return [keys](DialogUser& u, DialogSeen&) {
+    for (UINT key : keys) u.press(key);
+  };
 }
 
 bool isSubsequence(const std::string& part, const std::string& whole) {
@@ -73,11 +131,11 @@ bool isSubsequence(const std::string& part, const std::string& whole) {
 
 // Empty when the call left the caller's frame as the convention requires.
 std::string conventionProblem(const CallResult& call) {
-  if (call.frame.stackMoved != 0) {
-    return "the call moved the caller's stack pointer by " + std::to_string(call.frame.stackMoved) +
+  if (call.entry.stackMoved != 0) {
+    return "the call moved the caller's stack pointer by " + std::to_string(call.entry.stackMoved) +
            " bytes (the caller removes the arguments)";
   }
-  if (!call.frame.registersKept) return "the call changed EBX or EDI, which the callee must keep";
+  if (!call.entry.registersKept) return "the call changed EBX or EDI, which the callee must keep";
   return {};
 }
 
@@ -94,13 +152,13 @@ std::int64_t roomFor(const HostSettings& settings) {
 std::string verifyConfirmed(const GuardedHost& host, const HostSettings& settings, const CallResult& call,
                             const Texts& typed) {
   if (const std::string problem = conventionProblem(call); !problem.empty()) return problem;
-  if (!call.driver.error.empty()) return "dialog: " + call.driver.error;
-  if (!call.driver.dialogSeen) return "no dialog was shown";
-  const Texts& shown = call.driver.textsRead ? call.driver.texts : typed;
+  if (!call.dialog.error.empty()) return "dialog: " + call.dialog.error;
+  if (!call.dialog.dialogSeen) return "no dialog was shown";
+  const Texts& shown = call.seen.textsRead ? call.seen.texts : typed;
   for (std::size_t i = 0; i < 4; ++i) {
     // A field refuses what does not fit its width, so it shows the typed text or part of it.
     if (!isSubsequence(shown[i], typed[i])) {
-      return "field " + std::to_string(fieldIds[i]) + " shows \"" + shown[i] + "\" after \"" + typed[i] +
+      return "field " + std::to_string(parameterFieldIds[i]) + " shows \"" + shown[i] + "\" after \"" + typed[i] +
              "\" was typed";
     }
   }
@@ -132,46 +190,106 @@ std::string verifyConfirmed(const GuardedHost& host, const HostSettings& setting
 
 std::string verifyCancelled(const GuardedHost* host, const CallResult& call) {
   if (const std::string problem = conventionProblem(call); !problem.empty()) return problem;
-  if (!call.driver.error.empty()) return "dialog: " + call.driver.error;
+  if (!call.dialog.error.empty()) return "dialog: " + call.dialog.error;
   if (call.result) return "a cancelled dialog gave true";
   return host != nullptr ? host->verifyUntouched() : std::string();
 }
 
 // --- 1 --------------------------------------------------------------------------------------
 
-bool isSystemLibrary(const std::string& name) {
-  std::string lower = name;
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (lower.rfind("libgcc", 0) == 0 || lower.rfind("libstdc++", 0) == 0 || lower.rfind("libwinpthread", 0) == 0) {
-    return false;
+// What an XP SP3 loader reads of the headers and would refuse, or would load but break: a newer
+// subsystem or system version, directories it does not know, and thread-local data, for which
+// it makes no room in a library loaded after the process started.
+std::string xpHeaderProblem(const PeImage& pe) {
+  const IMAGE_OPTIONAL_HEADER32& optional = pe.optionalHeader();
+  const auto newer = [](unsigned major, unsigned minor) {
+    return major > xpMajorVersion || (major == xpMajorVersion && minor > xpMinorVersion);
+  };
+  const auto version = [](unsigned major, unsigned minor) {
+    return std::to_string(major) + "." + std::to_string(minor);
+  };
+  if (newer(optional.MajorSubsystemVersion, optional.MinorSubsystemVersion)) {
+    return "subsystem version " + version(optional.MajorSubsystemVersion, optional.MinorSubsystemVersion) +
+           " is newer than Windows XP's 5.1";
   }
-  char directory[MAX_PATH] = {};
-  GetSystemDirectoryA(directory, MAX_PATH);
-  const std::string path = std::string(directory) + "\\" + name;
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (newer(optional.MajorOperatingSystemVersion, optional.MinorOperatingSystemVersion)) {
+    return "operating system version " +
+           version(optional.MajorOperatingSystemVersion, optional.MinorOperatingSystemVersion) +
+           " is newer than Windows XP's 5.1";
+  }
+  if (optional.NumberOfRvaAndSizes > IMAGE_NUMBEROF_DIRECTORY_ENTRIES) {
+    return std::to_string(optional.NumberOfRvaAndSizes) + " data directories, more than the 16 a loader knows";
+  }
+  if (pe.directory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR).VirtualAddress != 0) return "a .NET run-time header";
+  if (pe.directory(IMAGE_NUMBEROF_DIRECTORY_ENTRIES - 1).VirtualAddress != 0) return "the reserved data directory is used";
+  const IMAGE_DATA_DIRECTORY tls = pe.directory(IMAGE_DIRECTORY_ENTRY_TLS);
+  if (tls.VirtualAddress != 0) {
+    const auto* directory = pe.at<IMAGE_TLS_DIRECTORY32>(tls.VirtualAddress);
+    if (directory == nullptr) return "the thread-local storage directory lies outside the file";
+    const std::uint64_t data = std::uint64_t{directory->EndAddressOfRawData} - directory->StartAddressOfRawData +
+                               directory->SizeOfZeroFill;
+    // mingw-w64's run-time marks the start and the end of the section with one byte each.
+    if (data > 8) return std::to_string(data) + " bytes of thread-local data, which XP does not set up for a loaded library";
+  }
+  return {};
 }
 
 Verdict binaryHygiene(CheckContext& c) {
-  const PeSummary pe = readPe(c.pluginPath);
-  if (!pe.error.empty()) return fail(pe.error);
-  if (pe.machine != 0x14C) return fail("machine " + std::to_string(pe.machine) + ", not i386");
-  if (!pe.isDll) return fail("not a DLL image");
-  std::vector<std::string> exports = pe.exports;
+  const PeImage pe = PeImage::fromFile(widen(c.pluginPath));
+  switch (pe.problem()) {
+    case PeImage::Problem::none:
+      break;
+    case PeImage::Problem::notPe32:
+      return fail("not a PE32 image");
+    default:
+      return fail("not a PE file");
+  }
+  if (pe.fileHeader().Machine != IMAGE_FILE_MACHINE_I386) {
+    return fail("machine " + std::to_string(pe.fileHeader().Machine) + ", not i386");
+  }
+  if ((pe.fileHeader().Characteristics & IMAGE_FILE_DLL) == 0) return fail("not a DLL image");
+  std::vector<std::string> exports = pe.exportedNames();
   std::sort(exports.begin(), exports.end());
   if (exports != std::vector<std::string>{"DllEntryPoint", "_Xmodeler"}) {
     return fail("exports are " + join(exports) + ", expected DllEntryPoint, _Xmodeler");
   }
-  std::string fileName = c.pluginPath.substr(c.pluginPath.find_last_of("\\/") + 1);
-  if (lstrcmpiA(fileName.c_str(), pe.exportName.c_str()) != 0) {
-    return fail("the export table names the library " + pe.exportName + ", the file is " + fileName);
+  const std::string fileName = c.pluginPath.substr(c.pluginPath.find_last_of("\\/") + 1);
+  const std::string exportName = pe.exportedLibraryName();
+  if (lstrcmpiA(fileName.c_str(), exportName.c_str()) != 0) {
+    return fail("the export table names the library " + exportName + ", the file is " + fileName);
   }
-  for (const std::string& name : pe.imports) {
-    if (!isSystemLibrary(name)) return fail("imports " + name + ", which is no system library");
+  if (const std::string problem = xpHeaderProblem(pe); !problem.empty()) return fail(problem);
+
+  std::vector<std::string> libraries;
+  std::vector<std::string> unlisted;
+  std::size_t functions = 0;
+  for (const PeImage::Import& import : pe.imports()) {
+    if (std::find(libraries.begin(), libraries.end(), import.library) == libraries.end()) {
+      if (!isXpSystemLibrary(import.library)) {
+        return fail("imports " + import.library + ", which is no library of Windows XP SP3");
+      }
+      libraries.push_back(import.library);
+    }
+    ++functions;
+    const std::string what = import.library + " " +
+                             (import.function.empty() ? "ordinal " + std::to_string(import.ordinal) : import.function);
+    if (import.function.empty()) return fail("imports " + what + " by number, which differs between Windows versions");
+    switch (xpImport(import.library, import.function)) {
+      case XpImport::present:
+        break;
+      case XpImport::missing:
+        return fail("imports " + what + ", which Windows XP SP3 does not export");
+      case XpImport::libraryUnknown:
+        unlisted.push_back(what);
+        break;
+    }
   }
-  for (const std::string& name : pe.delayImports) {
-    if (!isSystemLibrary(name)) return fail("delay-imports " + name + ", which is no system library");
+  for (const std::string& name : pe.delayImportedLibraries()) {
+    if (!isXpSystemLibrary(name)) return fail("delay-imports " + name + ", which is no library of Windows XP SP3");
   }
-  return pass("PE32 i386 DLL " + pe.exportName + "; exports " + join(exports) + "; imports " + join(pe.imports));
+  if (!unlisted.empty()) reportLine("not looked up (library without a list): " + join(unlisted));
+  return pass("PE32 i386 DLL " + exportName + "; exports " + join(exports) + "; " + std::to_string(functions) +
+              " functions imported from " + join(libraries) + ", each exported by Windows XP SP3; headers load on XP");
 }
 
 // --- 2 --------------------------------------------------------------------------------------
@@ -202,15 +320,18 @@ std::string growthProblem(const ProcessMetrics& before, const ProcessMetrics& af
 std::string confirmAndCancel(CheckContext& c, GuardedHost& host, int index) {
   HostSettings settings;
   host.reset(settings);
-  CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(defaultTexts));
+  CallResult call = callPlugin(c, host.record(), typeAndConfirm(defaultTexts));
   std::string problem = verifyConfirmed(host, settings, call, defaultTexts);
   if (!problem.empty()) return "call " + std::to_string(index) + " (confirm): " + problem;
-  if (call.driver.initialTexts != defaultTexts) {
-    return "call " + std::to_string(index) + " opened with " + quoted(call.driver.initialTexts);
+  if (call.seen.initialTexts != defaultTexts) {
+    return "call " + std::to_string(index) + " opened with " + quoted(call.seen.initialTexts);
   }
   host.reset(settings);
   // A cancelled call may not read the record at all: it gets one on a no-access page.
-  call = callPlugin(c, inaccessibleRecord(), {steps::typeField("77"), steps::key(VK_ESCAPE)});
+  call = callPlugin(c, inaccessibleRecord(), [](DialogUser& u, DialogSeen&) {
+    u.typeOver("77");
+    u.press(VK_ESCAPE);
+  });
   problem = verifyCancelled(nullptr, call);
   if (!problem.empty()) return "call " + std::to_string(index) + " (cancel): " + problem;
   return {};
@@ -271,7 +392,7 @@ struct PathCase {
 
 std::string runPathCase(CheckContext& c, GuardedHost& host, const PathCase& pathCase) {
   host.reset(pathCase.settings);
-  const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(pathCase.texts));
+  const CallResult call = callPlugin(c, host.record(), typeAndConfirm(pathCase.texts));
   return verifyConfirmed(host, pathCase.settings, call, pathCase.texts);
 }
 
@@ -315,7 +436,7 @@ Verdict failingHost(CheckContext& c) {
       settings.existingVertices = existing;
       settings.existingEdges = existing > 0 ? 2 : 0;
       host.reset(settings);
-      const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts));
+      const CallResult call = callPlugin(c, host.record(), typeAndConfirm(texts));
       const std::string problem = verifyConfirmed(host, settings, call, texts);
       if (!problem.empty()) return fail("append failing from call " + std::to_string(k) + ": " + problem);
       if (existing == 0) {
@@ -362,13 +483,13 @@ Verdict extremeInput(CheckContext& c) {
   std::int64_t vertices = 0, atBound = 0, shortened = 0;
   for (const PathCase& pathCase : cases) {
     host.reset(pathCase.settings);
-    const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(pathCase.texts));
+    const CallResult call = callPlugin(c, host.record(), typeAndConfirm(pathCase.texts));
     const std::string problem = verifyConfirmed(host, pathCase.settings, call, pathCase.texts);
     if (!problem.empty()) return fail(problem);
     for (std::size_t i = 0; i < 4; ++i) {
-      if (call.driver.texts[i] == pathCase.texts[i]) continue;
+      if (call.seen.texts[i] == pathCase.texts[i]) continue;
       ++shortened;
-      reportLine("field " + std::to_string(fieldIds[i]) + " took \"" + call.driver.texts[i] + "\" of \"" +
+      reportLine("field " + std::to_string(parameterFieldIds[i]) + " took \"" + call.seen.texts[i] + "\" of \"" +
                  pathCase.texts[i] + "\"");
     }
     for (std::int32_t i = 0; i < host.vertexCount(); ++i) {
@@ -403,14 +524,14 @@ Verdict reentrancy(CheckContext& c) {
   // A null record: false at once and no dialog.
   CallResult call = callPlugin(c, nullptr, {});
   if (call.result) return fail("a null record gave true");
-  if (call.driver.dialogSeen) return fail("a null record opened the dialog");
+  if (call.dialog.dialogSeen) return fail("a null record opened the dialog");
 
   reentry.entry = c.entry;
   reentry.window = c.hostWindow;
   hostWindowAppMessage = reenterFromMessage;
   bool threadResult = true;
   bool threadReturned = false;
-  auto reenter = [&](HWND) -> std::string {
+  auto reenter = [&](DialogUser& u, DialogSeen&) {
     // From another thread, while the dialog is open.
     std::thread other([&] {
       threadResult = c.entry(c.hostWindow, 0, inaccessibleRecord());
@@ -420,13 +541,13 @@ Verdict reentrancy(CheckContext& c) {
     // From a message the host's window handles during the dialog, on the host's thread.
     DWORD_PTR ignored = 0;
     if (!SendMessageTimeoutA(c.hostWindow, WM_APP, 0, 0, SMTO_NORMAL, 10000, &ignored)) {
-      return "the host window's message was not handled during the dialog";
+      u.giveUp("the host window's message was not handled during the dialog");
     }
-    return {};
+    u.press(VK_ESCAPE);
   };
   HostSettings settings;
   host.reset(settings);
-  call = callPlugin(c, host.record(), {steps::action(reenter), steps::key(VK_ESCAPE)});
+  call = callPlugin(c, host.record(), reenter);
   hostWindowAppMessage = nullptr;
   if (!threadReturned) return fail("the call from another thread did not return");
   if (threadResult) return fail("a call from another thread during the dialog gave true");
@@ -436,7 +557,7 @@ Verdict reentrancy(CheckContext& c) {
   if (!problem.empty()) return fail("the outer call: " + problem);
   // The plug-in still works after the refused calls.
   host.reset(settings);
-  call = callPlugin(c, host.record(), steps::typeAndConfirm(defaultTexts));
+  call = callPlugin(c, host.record(), typeAndConfirm(defaultTexts));
   problem = verifyConfirmed(host, settings, call, defaultTexts);
   if (!problem.empty()) return fail("the call after the refused ones: " + problem);
   return pass("null record: false, no dialog; from another thread and from a host message during the dialog: "
@@ -523,7 +644,7 @@ Verdict preservedState(CheckContext& c) {
       host.reset(settings);
       setX87Control(static_cast<unsigned short>((original & ~0x300U) | precision.precision));
       const ThreadState before = snapshot(c.hostWindow);
-      const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts));
+      const CallResult call = callPlugin(c, host.record(), typeAndConfirm(texts));
       const ThreadState after = snapshot(c.hostWindow);
       setX87Control(original);
       const std::string where = std::string(" (") + precision.name + " x87 precision, locale " + locale + ")";
@@ -539,7 +660,7 @@ Verdict preservedState(CheckContext& c) {
   std::setlocale(LC_ALL, "C");
   // A cancelled call leaves the state alone as well.
   const ThreadState before = snapshot(c.hostWindow);
-  const CallResult call = callPlugin(c, inaccessibleRecord(), {steps::key(VK_ESCAPE)});
+  const CallResult call = callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}));
   const std::string changed = compareState(before, snapshot(c.hostWindow));
   if (!changed.empty()) return fail("a cancelled call changed " + changed);
   if (call.result) return fail("a cancelled call gave true");
@@ -556,14 +677,14 @@ Verdict exceptions(CheckContext& c) {
   GuardedHost host;
   HostSettings settings;
   int calls = 0, refused = 0, unseen = 0;
-  auto scenario = [&](const char* what, std::vector<DriverStep> plan, HWND window, bool mayConfirm) {
+  auto scenario = [&](const char* what, const User& user, HWND window, bool mayConfirm) {
     host.reset(settings);
-    const CallResult call = callPlugin(c, host.record(), std::move(plan), window);
+    const CallResult call = callPlugin(c, host.record(), user, window);
     ++calls;
-    unseen += call.driver.dialogSeen ? 0 : 1;
+    unseen += call.dialog.dialogSeen ? 0 : 1;
     auto judge = [&]() -> std::string {
       if (std::string problem = conventionProblem(call); !problem.empty()) return problem;
-      if (call.driver.error == "the dialog stayed open after the last key") return call.driver.error;
+      if (call.dialog.error == "the dialog stayed open after the user's last step") return call.dialog.error;
       if (call.result && !mayConfirm) return "true although nothing was confirmed";
       if (call.result) return verifyConfirmed(host, settings, call, defaultTexts);
       refused += mayConfirm ? 1 : 0;
@@ -575,15 +696,22 @@ Verdict exceptions(CheckContext& c) {
   const HWND gone = CreateWindowA("STATIC", "gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   DestroyWindow(gone);  // a handle that no longer names a window: no dialog can have it as owner
   const std::string problems[] = {
-      scenario("Escape", {steps::key(VK_ESCAPE)}, nullptr, false),
-      scenario("close request", {steps::closeRequest()}, nullptr, false),
+      scenario("Escape", pressKeys({VK_ESCAPE}), nullptr, false),
+      scenario("close request", [](DialogUser& u, DialogSeen&) { u.requestClose(); }, nullptr, false),
       scenario("Enter on Cancel",
-               {steps::typeField("5"), steps::typeField("1"), steps::typeField("1"), steps::typeField("1"),
-                steps::key(VK_TAB), steps::key(VK_RETURN)},
+               [](DialogUser& u, DialogSeen&) {
+                 for (const char* text : {"5", "1", "1", "1"}) {
+                   u.typeOver(text);
+                   u.press(VK_TAB);
+                 }
+                 u.press(VK_TAB);
+                 u.expectFocus(IDCANCEL);
+                 u.press(VK_RETURN);
+               },
                nullptr, false),
-      scenario("destroyed owner window", {steps::key(VK_ESCAPE)}, gone, false),
-      scenario("confirm", steps::typeAndConfirm(defaultTexts), nullptr, true),
-      scenario("Enter in field 101", {steps::key(VK_RETURN)}, nullptr, true),
+      scenario("destroyed owner window", pressKeys({VK_ESCAPE}), gone, false),
+      scenario("confirm", typeAndConfirm(defaultTexts), nullptr, true),
+      scenario("Enter in field 101", pressKeys({VK_RETURN}), nullptr, true),
   };
   for (const std::string& problem : problems) {
     if (!problem.empty()) return fail(problem);
@@ -654,13 +782,13 @@ Verdict dialogFuzz(CheckContext& c) {
     settings.vertexLimit = 120;
     host.reset(settings);
     const bool enterInField = i % 2 == 1;
-    const CallResult call = callPlugin(c, host.record(), steps::typeAndConfirm(texts, enterInField));
+    const CallResult call = callPlugin(c, host.record(), typeAndConfirm(texts, enterInField));
     const std::string problem = verifyConfirmed(host, settings, call, texts);
     if (!problem.empty()) return fail("set " + std::to_string(i) + " (seed " + std::to_string(c.seed) + "): " + problem);
     vertices += host.vertexCount();
     for (std::size_t f = 0; f < 4; ++f) {
       typedCharacters += static_cast<std::int64_t>(texts[f].size());
-      cut += call.driver.texts[f] != texts[f] ? 1 : 0;
+      cut += call.seen.texts[f] != texts[f] ? 1 : 0;
     }
   }
   return pass(std::to_string(sets) + " sets typed (seed " + std::to_string(c.seed) +

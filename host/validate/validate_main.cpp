@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
 #include "guarded_host.h"
+#include "host/common/dialog_driver.h"
+#include "host/common/wine_windows.h"
 #include "validator.h"
 
 namespace {
@@ -99,8 +100,7 @@ int runChild(const Options& options) {
   context.pluginPath = options.plugin;
   context.seed = options.seed;
   context.hostWindow = createHostWindow();
-  context.hostThreadId = GetCurrentThreadId();
-  DialogDriver driver(context.hostThreadId);
+  DialogDriver driver;
   context.driver = &driver;
   if (!check->loadsPluginItself) {
     context.plugin = LoadLibraryA(options.plugin.c_str());
@@ -178,24 +178,6 @@ std::string runCheckInChild(const Options& options, const Check& check, const st
   return line;
 }
 
-// Under Wine on a display without a window manager, every top-level window that closes waits
-// two seconds for a manager that never answers. The validator opens thousands of dialogs, so
-// its own processes (and only they) ask Wine to keep their windows unmanaged.
-void keepWindowsUnmanagedUnderWine() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return;
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  const std::string exe = std::string(self).substr(std::string(self).find_last_of("\\/") + 1);
-  const std::string key = "Software\\Wine\\AppDefaults\\" + exe + "\\X11 Driver";
-  HKEY handle = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) ==
-      ERROR_SUCCESS) {
-    RegSetValueExA(handle, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(handle);
-  }
-}
-
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -242,7 +224,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.childCheck.empty()) return runChild(options);
-  keepWindowsUnmanagedUnderWine();
+  setWindowsManagedUnderWine(false);
 
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);

@@ -8,15 +8,12 @@
 
 #include "plugin/host_interface.h"
 
-using XmodelerEntry = bool(VAGREL_CALL*)(HWND window, std::int32_t ignored, HostInterface* host);
-
 class DialogDriver;
 
 struct CheckContext {
   std::string pluginPath;
   std::uint32_t seed = 0;
   HWND hostWindow = nullptr;
-  DWORD hostThreadId = 0;
   DialogDriver* driver = nullptr;
   HMODULE plugin = nullptr;  // loaded before the check, except for the checks that load it
   XmodelerEntry entry = nullptr;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,29 +18,33 @@ using namespace host_checks;
 
 const std::array<std::string, 4> defaults = {"10", "0.10", "0.10", "0.10"};
 
-std::array<std::string, 4> shownTexts(const DialogSession& s) {
-  return {s.fieldText(101), s.fieldText(110), s.fieldText(111), s.fieldText(112)};
-}
-
 TEST(ParameterDialog, OpensOverTheHostWithDefaultsAndFocusInTheVertexField) {
   PluginHost host;
-  DialogScript script;
-  script.steps.push_back([&](DialogSession& s) {
-    EXPECT_EQ(s.title(), dialogTitle);
-    EXPECT_EQ(s.owner(), host.window());
-    EXPECT_FALSE(IsWindowEnabled(host.window())) << "the dialog is modal over the host window";
-    EXPECT_EQ(shownTexts(s), defaults);
-    EXPECT_EQ(s.focusedId(), 101);
-    for (int id : fieldIds) {
-      SCOPED_TRACE(id);
-      EXPECT_EQ(SendDlgItemMessageA(s.dialog(), id, EM_GETLIMITTEXT, 0, 0), 15);
-    }
-  });
-  script.steps.push_back(press(VK_ESCAPE));
+  std::wstring title;
+  HWND owner = nullptr;
+  bool hostEnabled = true;
+  std::array<std::string, 4> shown;
+  int focused = 0;
+  std::vector<LRESULT> limits;
+  const DialogScript script = [&](DialogUser& u) {
+    title = u.title();
+    owner = u.owner();
+    hostEnabled = IsWindowEnabled(host.window()) != FALSE;
+    shown = u.parameterTexts();
+    focused = u.focusedId();
+    for (int id : parameterFieldIds) limits.push_back(SendDlgItemMessageA(u.dialog(), id, EM_GETLIMITTEXT, 0, 0));
+    u.press(VK_ESCAPE);
+  };
 
   const CallOutcome outcome = host.call(script);
 
-  expectDialogRanToTheEnd(outcome, script.steps.size());
+  expectDialogRanToTheEnd(outcome);
+  EXPECT_EQ(title, parameterDialogTitle);
+  EXPECT_EQ(owner, host.window());
+  EXPECT_FALSE(hostEnabled) << "the dialog is modal over the host window";
+  EXPECT_EQ(shown, defaults);
+  EXPECT_EQ(focused, 101);
+  EXPECT_EQ(limits, (std::vector<LRESULT>{15, 15, 15, 15}));
   EXPECT_FALSE(outcome.result);
   expectHostWindowIntact(host);
 }
@@ -47,55 +52,52 @@ TEST(ParameterDialog, OpensOverTheHostWithDefaultsAndFocusInTheVertexField) {
 TEST(ParameterDialog, TabVisitsTheFieldsThenTheButtonsAndComesBack) {
   PluginHost host;
   std::vector<int> visited;
-  DialogScript script;
-  const auto note = [&](DialogSession& s) { visited.push_back(s.focusedId()); };
-  script.steps.push_back(note);
-  for (int i = 0; i < 6; ++i) {
-    script.steps.push_back(press(VK_TAB));
-    script.steps.push_back(note);
-  }
-  script.steps.push_back(press(VK_ESCAPE));
+  const DialogScript script = [&](DialogUser& u) {
+    visited.push_back(u.focusedId());
+    for (int i = 0; i < 6; ++i) {
+      u.press(VK_TAB);
+      visited.push_back(u.focusedId());
+    }
+    u.press(VK_ESCAPE);
+  };
 
   const CallOutcome outcome = host.call(script);
 
-  expectDialogRanToTheEnd(outcome, script.steps.size());
+  expectDialogRanToTheEnd(outcome);
   EXPECT_EQ(visited, (std::vector<int>{101, 110, 111, 112, IDOK, IDCANCEL, 101}));
   EXPECT_FALSE(outcome.result);
 }
 
-struct FieldEdit {
-  bool clear = false;      // empty the field first
-  std::string typed = "";  // then type these characters
-};
-
 struct TypingCase {
   const char* name;
-  std::array<FieldEdit, 4> edits;  // fields 101, 110, 111, 112; Tab selects a field's text
+  // What is typed over each field's text, 101, 110, 111, 112; none: the field is left alone.
+  std::array<std::optional<std::string>, 4> typed;
   std::array<std::string, 4> shown;
+  std::array<std::string, 4> refused;
   std::int32_t vertexTotal;
   std::array<std::int32_t, 3> ranges;  // the ratios times the reference length of 1000
 };
 
 TEST(ParameterDialog, ConfirmedTextsBecomeThePathParameters) {
+  const std::optional<std::string> leave;
   const TypingCase cases[] = {
       {"numbers replace the defaults",
-       {{{false, "3"}, {false, "0.25"}, {false, "-0.05"}, {false, "0"}}},
        {"3", "0.25", "-0.05", "0"},
+       {"3", "0.25", "-0.05", "0"},
+       {"", "", "", ""},
        3,
        {250, -50, 0}},
       {"letters are refused in the vertex field and taken in the ratio fields",
-       {{{false, "a7b"}, {false, "x"}, {false, "1e-1"}, {false, "0.1abc"}}},
+       {"a7b", "x", "1e-1", "0.1abc"},
        {"7", "x", "1e-1", "0.1abc"},
+       {"ab", "", "", ""},
        7,
        {0, 100, 100}},
-      {"emptied fields convert to 0",
-       {{{true, ""}, {true, ""}, {false, ""}, {false, ""}}},
-       {"", "", "0.10", "0.10"},
-       0,
-       {0, 100, 100}},
+      {"emptied fields convert to 0", {"", "", leave, leave}, {"", "", "0.10", "0.10"}, {"", "", "", ""}, 0, {0, 100, 100}},
       {"no field takes a sixteenth character",
-       {{{false, ""}, {true, "................"}, {false, "-.1"}, {false, ".2................"}}},
+       {leave, "................", "-.1", ".2................"},
        {"10", "...............", "-.1", ".2............."},
+       {"", ".", "", "..."},
        10,
        {0, -100, 200}},
   };
@@ -103,22 +105,23 @@ TEST(ParameterDialog, ConfirmedTextsBecomeThePathParameters) {
     SCOPED_TRACE(c.name);
     PluginHost host;
     prepareModel(host);
-    DialogScript script;
-    for (std::size_t field = 0; field < c.edits.size(); ++field) {
-      if (field > 0) script.steps.push_back(press(VK_TAB));
-      const FieldEdit edit = c.edits[field];
-      script.steps.push_back([edit](DialogSession& s) {
-        if (edit.clear) s.clearFocusedField();
-        s.type(edit.typed);
-      });
-    }
-    script.steps.push_back([&c](DialogSession& s) { EXPECT_EQ(shownTexts(s), c.shown); });
-    script.steps.push_back(withCrossCursor(click(IDOK)));
+    std::array<std::string, 4> refused;
+    std::array<std::string, 4> shown;
+    const DialogScript script = [&](DialogUser& u) {
+      for (std::size_t field = 0; field < c.typed.size(); ++field) {
+        if (field > 0) u.press(VK_TAB);
+        if (c.typed[field]) refused[field] = u.typeOver(*c.typed[field]).refused;
+      }
+      shown = u.parameterTexts();
+      u.click(IDOK);
+    };
 
     const ModelSnapshot before = host.snapshot();
     const CallOutcome outcome = host.call(script);
 
-    expectDialogRanToTheEnd(outcome, script.steps.size());
+    expectDialogRanToTheEnd(outcome);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(refused, c.refused);
     expectPathAppended(host, outcome, before, c.vertexTotal, c.ranges);
   }
 }
@@ -128,17 +131,20 @@ TEST(ParameterDialog, EveryCallOpensWithTheDefaultsWhateverAnEarlierCallConfirme
   prepareModel(host);
   for (int call = 0; call < 3; ++call) {
     SCOPED_TRACE("call " + std::to_string(call + 1));
-    DialogScript script;
-    script.steps.push_back([](DialogSession& s) { EXPECT_EQ(shownTexts(s), defaults); });
-    script.steps.push_back([](DialogSession& s) { s.type("2"); });
-    script.steps.push_back(press(VK_TAB));
-    script.steps.push_back([](DialogSession& s) { s.type("0.5"); });
-    script.steps.push_back(withCrossCursor(press(VK_RETURN)));
+    std::array<std::string, 4> opened;
+    const DialogScript script = [&](DialogUser& u) {
+      opened = u.parameterTexts();
+      u.typeOver("2");
+      u.press(VK_TAB);
+      u.typeOver("0.5");
+      u.press(VK_RETURN);
+    };
 
     const ModelSnapshot before = host.snapshot();
     const CallOutcome outcome = host.call(script);
 
-    expectDialogRanToTheEnd(outcome, script.steps.size());
+    expectDialogRanToTheEnd(outcome);
+    EXPECT_EQ(opened, defaults);
     expectPathAppended(host, outcome, before, 2, {500, 100, 100});
   }
 }

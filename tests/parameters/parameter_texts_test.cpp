@@ -8,6 +8,7 @@
 #include <string>
 
 #include "path/random_path.h"
+#include "plugin/plugin_state.h"
 #include "tests/fixtures/recording_host.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "path/random_source.h"
+#include "plugin/plugin_state.h"
 #include "reference/path_model.h"
 #include "tests/fixtures/recording_host.h"
 

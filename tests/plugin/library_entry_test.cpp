@@ -19,12 +19,6 @@ AttachHandler attachHandlerOf(const PluginHost& host) {
 // The reserved argument is never read: an address nothing may touch stands in for it.
 LPVOID const unreadable = reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(8));
 
-DialogScript confirmingScript() {
-  DialogScript script;
-  script.steps.push_back(withCrossCursor(click(IDOK)));
-  return script;
-}
-
 TEST(LibraryEntry, NotificationsOtherThanProcessAttachSucceedAndChangeNothing) {
   PluginHost host;
   prepareModel(host);
@@ -35,10 +29,9 @@ TEST(LibraryEntry, NotificationsOtherThanProcessAttachSucceedAndChangeNothing) {
     EXPECT_EQ(handler(host.library(), reason, unreadable), TRUE);
   }
 
-  const DialogScript script = confirmingScript();
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(script);
-  expectDialogRanToTheEnd(outcome, script.steps.size());
+  const CallOutcome outcome = host.call(confirmByOk());
+  expectDialogRanToTheEnd(outcome);
   expectPathAppended(host, outcome, before, 10, defaultRanges);
 }
 
@@ -49,13 +42,10 @@ TEST(LibraryEntry, AttachWithAZeroInstanceSucceedsAndLeavesTheDialogNoTemplate) 
   ASSERT_NE(handler, nullptr);
 
   EXPECT_EQ(handler(nullptr, DLL_PROCESS_ATTACH, unreadable), TRUE);
-  DialogScript noDialog;
-  noDialog.expectDialog = false;
-  SetCursor(crossCursor());
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome failed = host.call(noDialog);
+  const CallOutcome failed = host.call(nullptr);
   EXPECT_FALSE(failed.result);
-  EXPECT_EQ(failed.dialogsSeen, 0);
+  EXPECT_FALSE(failed.dialog.dialogSeen);
   EXPECT_EQ(host.snapshot(), before);
   expectHostWindowIntact(host);
 
@@ -63,10 +53,9 @@ TEST(LibraryEntry, AttachWithAZeroInstanceSucceedsAndLeavesTheDialogNoTemplate) 
   EXPECT_EQ(handler(host.library(), DLL_PROCESS_ATTACH, unreadable), TRUE);
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
-    const DialogScript script = confirmingScript();
     const ModelSnapshot beforeCall = host.snapshot();
-    const CallOutcome outcome = host.call(script);
-    expectDialogRanToTheEnd(outcome, script.steps.size());
+    const CallOutcome outcome = host.call(confirmByOk());
+    expectDialogRanToTheEnd(outcome);
     expectPathAppended(host, outcome, beforeCall, 10, defaultRanges);
   }
 }

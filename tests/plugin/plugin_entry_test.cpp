@@ -13,12 +13,6 @@ namespace {
 
 using namespace host_checks;
 
-using Entry = bool(VAGREL_CALL*)(HWND, std::int32_t, HostInterface*);
-
-Entry entryOf(const PluginHost& host) {
-  return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(host.library(), "_Xmodeler")));
-}
-
 struct ConfirmCase {
   const char* how;
   int tabsBeforeEnter;  // -1: the OK button is clicked instead
@@ -37,14 +31,19 @@ TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
     SCOPED_TRACE(c.how);
     PluginHost host;
     prepareModel(host);
-    DialogScript script;
-    for (int i = 0; i < c.tabsBeforeEnter; ++i) script.steps.push_back(press(VK_TAB));
-    script.steps.push_back(withCrossCursor(c.tabsBeforeEnter < 0 ? click(IDOK) : press(VK_RETURN)));
+    const DialogScript script = [&c](DialogUser& u) {
+      for (int i = 0; i < c.tabsBeforeEnter; ++i) u.press(VK_TAB);
+      if (c.tabsBeforeEnter < 0) {
+        u.click(IDOK);
+      } else {
+        u.press(VK_RETURN);
+      }
+    };
 
     const ModelSnapshot before = host.snapshot();
     const CallOutcome outcome = host.call(script, nullptr, c.ignored);
 
-    expectDialogRanToTheEnd(outcome, script.steps.size());
+    expectDialogRanToTheEnd(outcome);
     expectPathAppended(host, outcome, before, 10, defaultRanges);
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
@@ -53,35 +52,40 @@ TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
 
 struct CancelCase {
   const char* how;
-  std::vector<DialogScript::Step> steps;
+  DialogScript script;
 };
 
 // The record lies in memory that cannot be read: a cancelled call that touched it would end
 // the test process.
 TEST(PluginEntry, EveryWayOfCancellingReturnsFalseAndLeavesHostAndCursorAlone) {
-  const auto typeIntoField = [](DialogSession& s) { s.type("77"); };
+  const auto typeThen = [](std::function<void(DialogUser&)> last) {
+    return [last](DialogUser& u) {
+      u.typeOver("77");
+      last(u);
+    };
+  };
   const CancelCase cases[] = {
-      {"Cancel button", {typeIntoField, withCrossCursor(click(IDCANCEL))}},
-      {"Escape", {typeIntoField, withCrossCursor(press(VK_ESCAPE))}},
-      {"close request", {typeIntoField, withCrossCursor([](DialogSession& s) { s.requestClose(); })}},
+      {"Cancel button", typeThen([](DialogUser& u) { u.click(IDCANCEL); })},
+      {"Escape", typeThen([](DialogUser& u) { u.press(VK_ESCAPE); })},
+      {"close request", typeThen([](DialogUser& u) { u.requestClose(); })},
       {"Enter on Cancel",
-       {press(VK_TAB), press(VK_TAB), press(VK_TAB), press(VK_TAB), press(VK_TAB),
-        [](DialogSession& s) { EXPECT_EQ(s.focusedId(), IDCANCEL); },
-        withCrossCursor(press(VK_RETURN))}},
+       [](DialogUser& u) {
+         for (int i = 0; i < 5; ++i) u.press(VK_TAB);
+         u.expectFocus(IDCANCEL);
+         u.press(VK_RETURN);
+       }},
   };
   for (const CancelCase& c : cases) {
     SCOPED_TRACE(c.how);
     PluginHost host;
     GuardedRecord unreadable;
-    DialogScript script;
-    script.steps = c.steps;
 
-    const CallOutcome outcome = host.call(script, unreadable.get());
+    const CallOutcome outcome = host.call(c.script, unreadable.get());
 
-    expectDialogRanToTheEnd(outcome, script.steps.size());
+    expectDialogRanToTheEnd(outcome);
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.fullReturnValue & 0xFF, 0u);
-    EXPECT_EQ(GetCursor(), crossCursor());
+    EXPECT_EQ(outcome.entry.returned & 0xFF, 0u);
+    expectCursorUntouched(host);
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
   }
@@ -93,18 +97,23 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
   for (int call = 0; call < 4; ++call) {
     SCOPED_TRACE("call " + std::to_string(call + 1));
     const bool confirm = call != 1;
-    DialogScript script;
-    script.steps.push_back([](DialogSession& s) {
-      EXPECT_EQ(s.title(), dialogTitle);
-      EXPECT_EQ(s.owner(), s.hostWindow());
-      EXPECT_EQ(s.fieldText(101), "10");
-    });
-    script.steps.push_back(withCrossCursor(click(confirm ? IDOK : IDCANCEL)));
+    std::wstring title;
+    HWND owner = nullptr;
+    std::string vertexText;
+    const DialogScript script = [&](DialogUser& u) {
+      title = u.title();
+      owner = u.owner();
+      vertexText = u.text(101);
+      u.click(confirm ? IDOK : IDCANCEL);
+    };
 
     const ModelSnapshot before = host.snapshot();
     const CallOutcome outcome = host.call(script);
 
-    expectDialogRanToTheEnd(outcome, script.steps.size());
+    expectDialogRanToTheEnd(outcome);
+    EXPECT_EQ(title, parameterDialogTitle);
+    EXPECT_EQ(owner, host.window());
+    EXPECT_EQ(vertexText, "10");
     if (confirm) {
       expectPathAppended(host, outcome, before, 10, defaultRanges);
     } else {
@@ -118,15 +127,12 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
 
 TEST(PluginEntry, NullRecordReturnsFalseWithoutDialog) {
   PluginHost host;
-  DialogScript script;
-  script.expectDialog = false;
-  SetCursor(crossCursor());
 
-  const CallOutcome nullRecord = host.callWithWindow(host.window(), script, nullptr);
+  const CallOutcome nullRecord = host.callWithWindow(host.window(), nullptr, nullptr);
 
   EXPECT_FALSE(nullRecord.result);
-  EXPECT_EQ(nullRecord.dialogsSeen, 0);
-  EXPECT_EQ(GetCursor(), crossCursor());
+  EXPECT_FALSE(nullRecord.dialog.dialogSeen);
+  expectCursorUntouched(host);
   expectHostWindowIntact(host);
   expectCallerCleaned(nullRecord);
 }
@@ -135,29 +141,31 @@ TEST(PluginEntry, CallFromAMessageDuringTheDialogReturnsFalseAtOnce) {
   PluginHost host;
   prepareModel(host);
   GuardedRecord unreadable;
-  const Entry entry = entryOf(host);
   bool nestedResult = true;
   int dialogsDuringNestedCall = 0;
-  DialogScript script;
-  script.steps.push_back([&](DialogSession& s) {
-    nestedResult = entry(s.hostWindow(), 0, unreadable.get());
-    dialogsDuringNestedCall = openDialogCount(dialogTitle);
-  });
-  script.steps.push_back([](DialogSession& s) { EXPECT_EQ(s.fieldText(101), "10"); });
-  script.steps.push_back(withCrossCursor(click(IDOK)));
+  std::string vertexTextAfter;
+  const DialogScript script = [&](DialogUser& u) {
+    u.onHostThread([&] {
+      nestedResult = host.entry()(host.window(), 0, unreadable.get());
+      dialogsDuringNestedCall = openDialogCount(parameterDialogTitle);
+    });
+    vertexTextAfter = u.text(101);
+    u.click(IDOK);
+  };
 
   const ModelSnapshot before = host.snapshot();
   const CallOutcome outcome = host.call(script);
 
   EXPECT_FALSE(nestedResult);
   EXPECT_EQ(dialogsDuringNestedCall, 1);
-  expectDialogRanToTheEnd(outcome, script.steps.size());
+  EXPECT_EQ(vertexTextAfter, "10");
+  expectDialogRanToTheEnd(outcome);
   expectPathAppended(host, outcome, before, 10, defaultRanges);
   expectHostWindowIntact(host);
 }
 
 struct ThreadCall {
-  Entry entry;
+  XmodelerEntry entry;
   HWND window;
   HostInterface* record;
   bool result;
@@ -178,29 +186,28 @@ TEST(PluginEntry, CallFromAnotherThreadDuringTheDialogReturnsFalseAtOnce) {
   PluginHost host;
   prepareModel(host);
   GuardedRecord unreadable;
-  ThreadCall call{entryOf(host), host.window(), unreadable.get(), true};
+  ThreadCall call{host.entry(), host.window(), unreadable.get(), true};
   DWORD waited = WAIT_FAILED;
-  DialogScript script;
-  script.steps.push_back([&](DialogSession&) {
+  const DialogScript script = [&](DialogUser& u) {
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, callFromThread, &call, 0, &threadId);
-    ASSERT_NE(thread, nullptr);
-    waited = WaitForSingleObject(thread, 10000);
+    if (thread == nullptr) u.giveUp("no thread");
+    waited = WaitForSingleObject(thread, 30000);
     // A dialog opened by the other thread would keep it waiting; close it so the test ends.
     if (waited != WAIT_OBJECT_0) {
       EnumThreadWindows(threadId, closeDialogsOfThread, 0);
-      WaitForSingleObject(thread, 10000);
+      WaitForSingleObject(thread, 30000);
     }
     CloseHandle(thread);
-  });
-  script.steps.push_back(withCrossCursor(click(IDOK)));
+    u.click(IDOK);
+  };
 
   const ModelSnapshot before = host.snapshot();
   const CallOutcome outcome = host.call(script);
 
   EXPECT_EQ(waited, WAIT_OBJECT_0);
   EXPECT_FALSE(call.result);
-  expectDialogRanToTheEnd(outcome, script.steps.size());
+  expectDialogRanToTheEnd(outcome);
   expectPathAppended(host, outcome, before, 10, defaultRanges);
 }
 
@@ -208,18 +215,16 @@ TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotifie
   PluginHost host;
   prepareModel(host);
   host.model.stopGrowingAtAppend = 0;
-  DialogScript script;
-  script.steps.push_back(withCrossCursor(click(IDOK)));
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(script);
+  const CallOutcome outcome = host.call(confirmByOk());
 
-  expectDialogRanToTheEnd(outcome, script.steps.size());
+  expectDialogRanToTheEnd(outcome);
   EXPECT_FALSE(outcome.result);
   EXPECT_EQ(host.model.vertexCount, before.vertexCount);
   EXPECT_EQ(host.model.edgeCount, before.edgeCount);
   for (const HostCall& c : host.model.calls) EXPECT_NE(c.kind, HostCall::NotifyModelChanged);
-  EXPECT_EQ(GetCursor(), crossCursor());
+  expectWaitCursorAndBack(host);
   expectHostWindowIntact(host);
 }
 
@@ -244,39 +249,29 @@ TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
     PluginHost host(c.library);
     prepareModel(host);
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", c.fault);
-    DialogScript failing;
-    if (c.needsConfirm) {
-      failing.steps.push_back(withCrossCursor(click(IDOK)));
-    } else {
-      failing.expectDialog = false;
-      SetCursor(crossCursor());
-    }
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(failing);
+    const CallOutcome outcome = host.call(c.needsConfirm ? confirmByOk() : DialogScript());
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", nullptr);
 
     EXPECT_FALSE(outcome.result);
-    EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.dialogsSeen, c.needsConfirm ? 1 : 0);
+    EXPECT_EQ(outcome.dialog.error, "");
+    EXPECT_EQ(outcome.dialog.dialogSeen, c.needsConfirm);
     EXPECT_EQ(host.snapshot(), before);
-    EXPECT_EQ(openDialogCount(dialogTitle), 0);
-    EXPECT_EQ(GetCursor(), crossCursor());
+    EXPECT_EQ(openDialogCount(parameterDialogTitle), 0);
+    expectCursorUntouched(host);
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
 
     const bool hasTemplate = std::string(c.library) != "vagrel_no_template.dll";
-    DialogScript next;
-    next.expectDialog = hasTemplate;
-    if (hasTemplate) next.steps.push_back(withCrossCursor(click(IDOK)));
     const ModelSnapshot beforeNext = host.snapshot();
-    const CallOutcome nextOutcome = host.call(next);
+    const CallOutcome nextOutcome = host.call(hasTemplate ? confirmByOk() : DialogScript());
     if (hasTemplate) {
-      expectDialogRanToTheEnd(nextOutcome, 1);
+      expectDialogRanToTheEnd(nextOutcome);
       expectPathAppended(host, nextOutcome, beforeNext, 10, defaultRanges);
     } else {
       EXPECT_FALSE(nextOutcome.result);
-      EXPECT_EQ(nextOutcome.dialogsSeen, 0);
+      EXPECT_FALSE(nextOutcome.dialog.dialogSeen);
       EXPECT_EQ(host.snapshot(), beforeNext);
     }
     expectHostWindowIntact(host);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/pe_image.h"
+
 namespace {
 
 constexpr char libraryName[] = "vagrel.dll";
@@ -233,55 +235,31 @@ TEST(LibraryResources, VersionResourceIsTheTable) {
   EXPECT_EQ(translation[1], 932);
 }
 
-const IMAGE_NT_HEADERS32& headersOf(const LoadedLibrary& library) {
-  const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(library.at(0));
-  return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(library.at(static_cast<DWORD>(dos.e_lfanew)));
-}
-
 TEST(LibraryResources, ExportsExactlyTheEntryAndTheAttachHandlerByName) {
   LoadedLibrary library;
-  const IMAGE_NT_HEADERS32& headers = headersOf(library);
-  EXPECT_EQ(headers.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
-  EXPECT_NE(headers.FileHeader.Characteristics & IMAGE_FILE_DLL, 0);
-  EXPECT_EQ(headers.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-
-  const IMAGE_DATA_DIRECTORY& directory =
-      headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  ASSERT_NE(directory.VirtualAddress, 0u);
-  const auto& exports = *reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(library.at(directory.VirtualAddress));
-  EXPECT_STREQ(reinterpret_cast<const char*>(library.at(exports.Name)), "vagrel.dll");
-  EXPECT_EQ(exports.NumberOfFunctions, 2u);
-  ASSERT_EQ(exports.NumberOfNames, 2u);
-  const auto* names = reinterpret_cast<const DWORD*>(library.at(exports.AddressOfNames));
-  std::set<std::string> exported;
-  for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
-    exported.insert(reinterpret_cast<const char*>(library.at(names[i])));
-  }
-  EXPECT_EQ(exported, (std::set<std::string>{"DllEntryPoint", "_Xmodeler"}));
+  const PeImage image = PeImage::fromLoadedModule(library.get());
+  ASSERT_EQ(image.problem(), PeImage::Problem::none);
+  EXPECT_EQ(image.fileHeader().Machine, IMAGE_FILE_MACHINE_I386);
+  EXPECT_NE(image.fileHeader().Characteristics & IMAGE_FILE_DLL, 0);
+  EXPECT_EQ(image.exportedLibraryName(), "vagrel.dll");
+  const std::vector<std::string> names = image.exportedNames();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"DllEntryPoint", "_Xmodeler"}));
+  EXPECT_EQ(names.size(), 2u);
   EXPECT_NE(GetProcAddress(library.get(), "_Xmodeler"), nullptr);
   EXPECT_NE(GetProcAddress(library.get(), "DllEntryPoint"), nullptr);
 }
 
 TEST(LibraryResources, ImportsOnlyWindowsSystemLibraries) {
   LoadedLibrary library;
-  const IMAGE_DATA_DIRECTORY& directory =
-      headersOf(library).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  ASSERT_NE(directory.VirtualAddress, 0u);
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll",
-                                        "advapi32.dll", "ntdll.dll"};
-  std::vector<std::string> imported;
-  for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(library.at(directory.VirtualAddress));
-       entry->Name != 0; ++entry) {
-    std::string name = reinterpret_cast<const char*>(library.at(entry->Name));
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
+  std::set<std::string> imported;
+  for (const PeImage::Import& import : PeImage::fromLoadedModule(library.get()).imports()) {
+    std::string name = import.library;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    imported.push_back(name);
+    imported.insert(name);
   }
-  EXPECT_FALSE(imported.empty());
-  for (const std::string& name : imported) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(system.count(name), 1u);
-  }
+  EXPECT_EQ(imported, system);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int layerDialog = 10;
 constexpr int layerDialogWithout202 = 11;
-const char* const layerTitle = "Layer Test";
+const wchar_t* const layerTitle = L"Layer Test";
 
 LRESULT CALLBACK ownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
@@ -122,7 +122,7 @@ struct TwoFields {
 
 struct TransferCase {
   const char* name;
-  std::function<void(DialogSession&)> end;
+  std::function<void(DialogUser&)> end;
   int result;
   TwoFields after;
 };
@@ -131,11 +131,11 @@ struct TransferCase {
 // template's.
 TEST(UiLayer, DialogTransfersFieldsInCreationOrderInAtStartAndOutOnOkOnly) {
   const TransferCase cases[] = {
-      {"OK", [](DialogSession& s) { s.clickButton(IDOK); }, IDOK, {"xyz", "defghij"}},
-      {"Enter", [](DialogSession& s) { s.pressKey(VK_RETURN); }, IDOK, {"xyz", "defghij"}},
-      {"Cancel", [](DialogSession& s) { s.clickButton(IDCANCEL); }, IDCANCEL, {"abc", "defghij"}},
-      {"Escape", [](DialogSession& s) { s.pressKey(VK_ESCAPE); }, IDCANCEL, {"abc", "defghij"}},
-      {"close", [](DialogSession& s) { s.requestClose(); }, IDCANCEL, {"abc", "defghij"}},
+      {"OK", [](DialogUser& u) { u.click(IDOK); }, IDOK, {"xyz", "defghij"}},
+      {"Enter", [](DialogUser& u) { u.press(VK_RETURN); }, IDOK, {"xyz", "defghij"}},
+      {"Cancel", [](DialogUser& u) { u.click(IDCANCEL); }, IDCANCEL, {"abc", "defghij"}},
+      {"Escape", [](DialogUser& u) { u.press(VK_ESCAPE); }, IDCANCEL, {"abc", "defghij"}},
+      {"close", [](DialogUser& u) { u.requestClose(); }, IDCANCEL, {"abc", "defghij"}},
   };
   for (const TransferCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,24 +149,31 @@ TEST(UiLayer, DialogTransfersFieldsInCreationOrderInAtStartAndOutOnOkOnly) {
       auto* edit = new TEdit(dialog, id, sizeof fields.first);
       edit->EnableTransfer();
     }
-    DialogScript script;
-    script.title = layerTitle;
-    script.steps.push_back([&](DialogSession& s) {
-      EXPECT_EQ(s.fieldText(202), "abc");
-      EXPECT_EQ(s.fieldText(201), "defghij");
-      EXPECT_EQ(SendDlgItemMessageA(s.dialog(), 202, EM_GETLIMITTEXT, 0, 0), 7);
-      EXPECT_EQ(s.owner(), window.get());
-      EXPECT_EQ(s.focusedId(), 201);
-    });
-    script.steps.push_back([](DialogSession& s) { s.pressKey(VK_TAB); });
-    script.steps.push_back([](DialogSession& s) { s.type("xyz"); });
-    script.steps.push_back(c.end);
-
+    std::string first, second;
+    LRESULT limit = 0;
+    HWND owner = nullptr;
+    int focused = 0;
     int result = 0;
-    const DriveOutcome outcome = driveDialog(script, window.get(), [&] { result = dialog->Execute(); });
+    DialogDriver driver(layerTitle);
+    const DialogRun run = driver.drive([&] { result = dialog->Execute(); },
+                                       [&](DialogUser& u) {
+                                         first = u.text(202);
+                                         second = u.text(201);
+                                         limit = SendDlgItemMessageA(u.dialog(), 202, EM_GETLIMITTEXT, 0, 0);
+                                         owner = u.owner();
+                                         focused = u.focusedId();
+                                         u.press(VK_TAB);
+                                         u.typeOver("xyz");
+                                         c.end(u);
+                                       });
 
-    EXPECT_EQ(outcome.stepsRun, script.steps.size());
-    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(run.dialogSeen);
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(first, "abc");
+    EXPECT_EQ(second, "defghij");
+    EXPECT_EQ(limit, 7);
+    EXPECT_EQ(owner, window.get());
+    EXPECT_EQ(focused, 201);
     EXPECT_EQ(result, c.result);
     EXPECT_STREQ(fields.first, c.after.first);
     EXPECT_STREQ(fields.second, c.after.second);
@@ -200,13 +207,11 @@ TEST(UiLayer, DialogThatCannotBeMadeRaisesAnError) {
     dialog->SetTransferBuffer(fields);
     for (int id : {201, 202}) new TEdit(dialog, id, 16);
 
-    DialogScript script;
-    script.title = layerTitle;
-    script.expectDialog = false;
     int result = 0;
-    const DriveOutcome outcome = driveDialog(script, c.owner, [&] { result = dialog->Execute(); });
+    DialogDriver driver(layerTitle);
+    const DialogRun run = driver.drive([&] { result = dialog->Execute(); }, nullptr);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(outcome.dialogsSeen, 0);
+    EXPECT_FALSE(run.dialogSeen);
     EXPECT_EQ(openDialogCount(layerTitle), 0);
     EXPECT_TRUE(IsWindowEnabled(window.get()));
   }

@@ -1,9 +1,8 @@
-#include "checked_call.h"
+#include "host/common/entry_call.h"
 
 // The thunk sets EBX and EDI to marks of its own, keeps the stack pointer in ESI and compares
-// them after the call, then puts the stack pointer back, so that a callee that removes its own
-// arguments is reported instead of wrecking the caller. A callee that changes ESI or EBP cannot
-// be survived: the check then ends as crashed.
+// them after the call, then puts the stack pointer back. A callee that changes ESI or EBP
+// cannot be survived; the process then ends as crashed.
 // Frame after the prologue: 8(%ebp) entry, 12 window, 16 ignored, 20 host, 24 stack-moved out,
 // 28 registers-changed out.
 asm(R"(
@@ -37,7 +36,6 @@ _vagrelCallEntryThunk:
   movl 28(%ebp), %edx
   movl %ecx, (%edx)
   movl %esi, %esp
-  movzbl %al, %eax
   popl %edi
   popl %esi
   popl %ebx
@@ -45,14 +43,14 @@ _vagrelCallEntryThunk:
   ret
 )");
 
-extern "C" int vagrelCallEntryThunk(void* entry, HWND window, std::int32_t ignored, HostInterface* host,
-                                    std::int32_t* stackMoved, std::int32_t* registersChanged);
+extern "C" std::uint32_t vagrelCallEntryThunk(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored,
+                                              HostInterface* host, std::int32_t* stackMoved,
+                                              std::int32_t* registersChanged);
 
-bool callEntry(void* entry, HWND window, std::int32_t ignored, HostInterface* host, EntryFrame& frame) {
-  std::int32_t moved = 0;
+EntryCall callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored, HostInterface* host) {
+  EntryCall call;
   std::int32_t changed = 0;
-  const int result = vagrelCallEntryThunk(entry, window, ignored, host, &moved, &changed);
-  frame.stackMoved = moved;
-  frame.registersKept = changed == 0;
-  return result != 0;
+  call.returned = vagrelCallEntryThunk(entry, window, ignored, host, &call.stackMoved, &changed);
+  call.registersKept = changed == 0;
+  return call;
 }

@@ -1,0 +1,147 @@
+// Plays the user's part in a plug-in's modal dialog while the host's thread is inside the call.
+//
+// It finds the dialog among the host thread's windows by its title, follows the keyboard focus,
+// and acts the way a person at the keyboard does: keys go to the focused control through the
+// dialog's own message loop, and after every key it looks at what the dialog shows before the
+// next one. It runs on a thread of its own and reads nothing of the plug-in but the screen.
+//
+// Every key is followed by a marker message to a window of the host's thread; once the marker
+// has been handled, so has every key before it, so no step depends on how fast either thread
+// runs. The display may still move the focus on its own (under Wine, a late focus event makes
+// the dialog select the focused field's whole text again); typing checks every character's
+// effect on the field and types the field again when its text changed under the keys.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resources/resource_ids.h"
+
+// The parameter dialog's four fields in their tab order.
+inline constexpr std::array<int, 4> parameterFieldIds = {VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X,
+                                                         VAGREL_EDIT_RATIO_Y, VAGREL_EDIT_RATIO_Z};
+inline constexpr wchar_t parameterDialogTitle[] = L"Make Random Path";
+
+// What typing into a field came to.
+struct Typed {
+  std::string shown;    // the field's text afterwards
+  std::string refused;  // the typed characters the field did not take, in order
+};
+
+class DialogDriver;
+
+// The open dialog as the user sees it, and what the user does to it. Used on the driver's thread
+// while the dialog is open; a step that cannot be done throws, which ends the user's part: the
+// driver then cancels the dialog and reports why.
+class DialogUser {
+ public:
+  HWND dialog() const { return dialog_; }
+  HWND owner() const;
+  std::wstring title() const;
+  // The control id of the control with the keyboard focus; 0 when it is none of the dialog's.
+  int focusedId() const;
+  std::string text(int id) const;
+  std::array<std::string, 4> parameterTexts() const;
+
+  // Gives up unless the focus is (or, within the driver's patience, comes to be) on control `id`.
+  void expectFocus(int id) const;
+  // Selects the focused field's whole text and types `text` over it, one character at a time.
+  Typed typeOver(const std::string& text) const;
+  // Presses and releases a key on the focused control and waits until the dialog has handled it.
+  void press(UINT virtualKey) const;
+  // Clicks a push button.
+  void click(int id) const;
+  // Asks the dialog window to close, as its close box or Alt+F4 does.
+  void requestClose() const;
+  // Runs `work` on the host's thread, from within the dialog's message loop, and waits for it.
+  void onHostThread(const std::function<void()>& work) const;
+  // Ends the user's part with a reason.
+  [[noreturn]] void giveUp(const std::string& why) const;
+
+ private:
+  friend class DialogDriver;
+  DialogUser(DialogDriver& driver, HWND dialog) : driver_(driver), dialog_(dialog) {}
+  struct Posted {
+    HWND target;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  bool typeOnce(HWND field, const std::string& text, Typed& typed) const;
+  // Posts the messages, then waits until the dialog's message loop has handled them (or the
+  // dialog has closed).
+  void postAndSettle(const std::vector<Posted>& messages) const;
+
+  DialogDriver& driver_;
+  HWND dialog_;
+};
+
+struct DialogRun {
+  bool dialogSeen = false;
+  std::chrono::microseconds untilVisible{0};  // from the start of the call to the dialog on screen
+  int retypedFields = 0;                      // fields typed again after the display moved the focus
+  std::string error;                          // empty when the user's part ran to its end
+};
+
+class DialogDriver {
+ public:
+  // Made on the host's thread, which is the thread whose dialogs it drives. `patience` bounds
+  // every wait: for the dialog to appear, for a key to be handled, for the dialog to close.
+  explicit DialogDriver(std::wstring title = parameterDialogTitle,
+                        std::chrono::milliseconds patience = std::chrono::seconds(15));
+  ~DialogDriver();
+  DialogDriver(const DialogDriver&) = delete;
+  DialogDriver& operator=(const DialogDriver&) = delete;
+
+  // Runs `call` on this thread. Meanwhile, once a dialog with the title is visible among this
+  // thread's windows, `user` plays the user on the driver's thread; when `user` returns the
+  // dialog must close within the driver's patience, or it is cancelled and that is the error.
+  // Without `user` no dialog is expected: one that appears is recorded and cancelled.
+  DialogRun drive(const std::function<void()>& call, const std::function<void(DialogUser&)>& user);
+
+ private:
+  friend class DialogUser;
+  static LRESULT CALLBACK markerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK watchSentMessages(int code, WPARAM wParam, LPARAM lParam);
+  void serve();
+  void run();
+  HWND findDialog() const;
+  bool settle(HWND dialog) const;  // false when the dialog went away or the call returned first
+  bool callReturned() const { return callReturned_.load(); }
+
+  std::wstring title_;
+  std::chrono::milliseconds patience_;
+  DWORD hostThread_;
+  HWND markerWindow_ = nullptr;
+  HANDLE markerHandled_ = nullptr;
+  std::atomic<std::uint32_t> markerSent_{0};
+  std::atomic<std::uint32_t> markerSeen_{0};
+  std::atomic<bool> callReturned_{false};
+  // The field being typed into, and how often focus or selection changes were sent to it.
+  // The host thread's newest driver: the one its hook counts for. Drivers end in reverse order.
+  static thread_local DialogDriver* watching_;
+  DialogDriver* watchedBefore_ = nullptr;
+  HHOOK watchHook_ = nullptr;
+  std::atomic<HWND> watchedField_{nullptr};
+  std::atomic<std::uint32_t> fieldDisturbances_{0};
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool armed_ = false;
+  bool quit_ = false;
+  HANDLE runDone_ = nullptr;
+  const std::function<void(DialogUser&)>* user_ = nullptr;
+  std::chrono::steady_clock::time_point callStart_;
+  DialogRun result_;
+  std::thread thread_;
+};

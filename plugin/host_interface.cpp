@@ -1,3 +1,0 @@
-#include "plugin/host_interface.h"
-
-HostInterface* hostInterface = nullptr;
