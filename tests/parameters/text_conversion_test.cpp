@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "tests/fixtures/floating_point_settings.h"
 
 namespace {
 
@@ -112,26 +116,33 @@ TEST(RatioConversion, SignedNanFormsGiveNotANumber) {
   EXPECT_TRUE(std::signbit(convertRatioText("-NAN")));
 }
 
-// The standard library's correctly rounded, locale-free conversion as an oracle over random
-// decimal texts of the lengths a field holds and exponents across the whole double range.
-TEST(RatioConversion, AgreesWithTheStandardLibraryOnRandomTexts) {
-  std::mt19937 random(20261212);
+// A decimal text of the lengths a field holds, with exponents across the whole double range.
+std::string randomRatioText(std::mt19937& random) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
+  std::string text;
+  const int digits = pick(1, 17);
+  const int pointAt = pick(0, digits);
+  for (int d = 0; d < digits; ++d) {
+    if (d == pointAt) text += '.';
+    text += static_cast<char>('0' + pick(0, 9));
+  }
+  if (pick(0, 1) == 1) {
+    text += 'e';
+    text += std::to_string(pick(-340, 310));
+  }
+  return text;
+}
+
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The standard library's correctly rounded, locale-free conversion as an oracle.
+TEST(RatioConversion, AgreesWithTheStandardLibraryOnRandomTexts) {
+  std::mt19937 random(20261212);
   int compared = 0;
   for (int n = 0; n < 20000; ++n) {
-    std::string text;
-    const int digits = pick(1, 17);
-    const int pointAt = pick(0, digits);
-    for (int d = 0; d < digits; ++d) {
-      if (d == pointAt) text += '.';
-      text += static_cast<char>('0' + pick(0, 9));
-    }
-    if (pick(0, 1) == 1) {
-      text += 'e';
-      text += std::to_string(pick(-340, 310));
-    }
+    const std::string text = randomRatioText(random);
     double expected = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
     if (error != std::errc() || end != text.data() + text.size()) continue;
@@ -139,6 +150,36 @@ TEST(RatioConversion, AgreesWithTheStandardLibraryOnRandomTexts) {
     ++compared;
   }
   EXPECT_GT(compared, 15000);
+}
+
+// fast_float divides in floating point only when the thread rounds to nearest, multiplies only
+// where the product is exact otherwise, and takes its integer paths for everything else. Texts
+// for each of them, short and long, near the range's ends and subnormal, give the bits they
+// give under the default settings whatever the host thread left.
+TEST(RatioConversion, GivesTheSameBitsUnderEveryFloatingPointSetting) {
+  std::vector<std::string> texts = {
+      "0.29", "0.53", "0.7", "-0.1", "3", "1e22", "123456789012345e-22", "9007199254740993",
+      "2.5e-10", "1.7976931348623158e308", "1.7976931348623159e308", "2.2250738585072011e-308",
+      "4.9e-324", "2.4703282292062328e-324", "-1234.5678e-320", "0.000000000000000000012345",
+      "1.00000000000000011102230246251565404236316680908203125",
+      "1.000000000000000111022302462515654042363166809082031250000000000000000001",
+      "123456789012345678901234567890e-40"};
+  std::mt19937 random(20261213);
+  for (int n = 0; n < 2000; ++n) texts.push_back(randomRatioText(random));
+  std::vector<std::uint64_t> expected;
+  for (const std::string& text : texts) expected.push_back(bitsOf(convertRatioText(text)));
+
+  for (const FloatingPointSetting& setting : floatingPointSettings) {
+    withFloatingPointSetting(setting, [&] {
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::uint64_t bits = bitsOf(convertRatioText(texts[i]));
+        if (bits != expected[i]) {
+          ADD_FAILURE() << setting.name() << ": \"" << texts[i] << "\" gives " << std::hex << bits
+                        << " instead of " << expected[i];
+        }
+      }
+    });
+  }
 }
 
 TEST(RangeTruncation, ProductsGiveTheirRanges) {
