@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -214,6 +215,85 @@ TEST(RangeTruncation, ProductsGiveTheirRanges) {
     EXPECT_EQ(truncateToRange(c.ratio * c.referenceLength), c.range)
         << c.ratio << " x " << c.referenceLength;
   }
+}
+
+// The range of the product rounded to nearest, whatever the host's thread left: the hardware's
+// product rounds the host's way and reads a subnormal as 0 under denormals-are-zero.
+TEST(RangeOfProduct, IsTheSameUnderEveryFloatingPointSetting) {
+  struct Case {
+    double ratio;
+    double referenceLength;
+    std::int32_t range;
+  };
+  const Case cases[] = {
+      {0.29, 100, 28},          // upward the hardware's product is 29
+      {0.53, 100, 53},
+      {0.7, 10, 7},             // downward and toward zero 6.999999999999999
+      {-0.7, 10, -7},           // upward and toward zero -6.999999999999999
+      {0.75, 4, 3},             // exactly on a whole number
+      {-0.5, 3, -1},
+      {4294967301.0, 1, 5},     // 2^32 + 5
+      {infinity, 100, 0},
+      {std::ldexp(0.75, -1022), std::ldexp(1.5, 1023), 2},  // a subnormal ratio: 2.25
+      {0.0, infinity, 0},
+      {1e300, 1e300, 0},        // overflows to an infinity
+      {9.3e18, 1, 0},           // 2^63 and more
+      {std::nan(""), 1, 0},
+  };
+  int hardwareWrong = 0;
+  for (const FloatingPointSetting& setting : floatingPointSettings) {
+    withFloatingPointSetting(setting, [&] {
+      for (const Case& c : cases) {
+        EXPECT_EQ(rangeOfProduct(c.ratio, c.referenceLength), c.range)
+            << setting.name() << ": " << c.ratio << " x " << c.referenceLength;
+        const volatile double ratio = c.ratio;
+        if (truncateToRange(ratio * c.referenceLength) != c.range) ++hardwareWrong;
+      }
+    });
+  }
+  EXPECT_GT(hardwareWrong, 0) << "no setting changed the hardware's product: the table tests nothing";
+}
+
+// Pairs of every kind of double (zeros, subnormals, normals, infinities, NaNs), with fractions
+// short enough, at times, for exact products and ties, and exponents aimed, half of the time,
+// at products in the subnormal range or past the largest double.
+TEST(ProductToNearest, MatchesTheHardwareProductInTheDefaultSettings) {
+  std::mt19937_64 random(20261214);
+  auto below = [&random](std::uint64_t n) { return random() % n; };
+  auto randomDouble = [&](std::uint64_t biasedExponent) {
+    std::uint64_t fraction = random() & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t kind = below(3);
+    if (kind == 1) fraction &= 0xF;
+    if (kind == 2) fraction &= 0xF000000000001;
+    return std::bit_cast<double>((random() & (std::uint64_t{1} << 63)) | biasedExponent << 52 | fraction);
+  };
+  int subnormal = 0, overflowed = 0, underflowed = 0;
+  for (int n = 0; n < 500000; ++n) {
+    const std::uint64_t exponentA = below(2048);
+    std::uint64_t exponentB = below(2048);
+    if (below(2) == 0) {
+      const std::int64_t target = below(2) == 0 ? -1080 + static_cast<std::int64_t>(below(70))
+                                                : 1012 + static_cast<std::int64_t>(below(16));
+      exponentB = static_cast<std::uint64_t>(
+          std::clamp<std::int64_t>(target + 2046 - static_cast<std::int64_t>(exponentA), 0, 2047));
+    }
+    const double a = randomDouble(exponentA), b = randomDouble(exponentB);
+    const double hardware = a * b;
+    const double product = productToNearest(a, b);
+    if (std::isnan(hardware)) {
+      ASSERT_TRUE(std::isnan(product)) << std::hexfloat << a << " x " << b;
+      continue;
+    }
+    ASSERT_EQ(bitsOf(product), bitsOf(hardware)) << std::hexfloat << a << " x " << b << ": " << product
+                                                 << " instead of " << hardware;
+    if (!std::isfinite(a) || !std::isfinite(b) || a == 0 || b == 0) continue;
+    if (std::isinf(hardware)) ++overflowed;
+    if (hardware == 0) ++underflowed;
+    if (std::fpclassify(hardware) == FP_SUBNORMAL) ++subnormal;
+  }
+  EXPECT_GT(subnormal, 10000);
+  EXPECT_GT(overflowed, 10000);
+  EXPECT_GT(underflowed, 10000);
 }
 
 }  // namespace
