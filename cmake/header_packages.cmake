@@ -26,3 +26,12 @@ if(CMAKE_CROSSCOMPILING)
 else()
   add_library(vagrel_fast_float ALIAS FastFloat::fast_float)
 endif()
+
+# stb: PNG files for the reference host and, in its tests, the decoder that reads them back.
+# Only the Windows programs use them.
+if(WIN32)
+  find_path(VAGREL_STB_DIRECTORY stb_image_write.h PATHS /usr/include/stb
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  vagrel_copy_headers(vagrel_stb_image_write ${VAGREL_STB_DIRECTORY} stb_image_write.h)
+  vagrel_copy_headers(vagrel_stb_image ${VAGREL_STB_DIRECTORY} stb_image.h)
+endif()
