@@ -1,5 +1,6 @@
-// The ratio conversion against the reference model, whose number glibc's strtod reads from the
-// part of the text that the grammar accepts; and the range truncation against the reference's.
+// The ratio conversion against glibc's strtod in the "C" locale, applied to the part of the text
+// that the reference model's grammar accepts; the range truncation against the reference's; and
+// the integer product to nearest, and the range it gives, against the hardware's product.
 //
 // glibc's strtod rounds correctly to nearest and reports ERANGE both when a value overflows and
 // whenever the result is subnormal or zero from underflow; its value is in every case the one the
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <string>
 #include <string_view>
@@ -28,6 +30,12 @@ using reference::RatioForm;
 bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
+
+// Reference lengths that put the ratio's products everywhere: whole, fractional and negative,
+// past the largest double, into the subnormal range, and against a zero and an infinity.
+constexpr double referenceLengths[] = {
+    1.0, 10.0, 100.0, 0.1, -3.7, 1e300, 1e-300, 4.9e-324, 0.0, std::numeric_limits<double>::infinity(),
+};
 
 }  // namespace
 
@@ -61,5 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (truncateToRange(ratio) != reference::truncatedRange(ratio)) std::abort();
+  for (const double referenceLength : referenceLengths) {
+    const double hardware = ratio * referenceLength;  // this process keeps the default settings
+    const double product = productToNearest(ratio, referenceLength);
+    if (std::isnan(hardware) ? !std::isnan(product) : !sameBits(product, hardware)) std::abort();
+    if (rangeOfProduct(ratio, referenceLength) != reference::truncatedRange(hardware)) std::abort();
+  }
   return 0;
 }

@@ -17,8 +17,7 @@ void writeText(char (&field)[16], const char (&text)[N]) {
 }
 
 std::int32_t convertRange(const char (&field)[16]) {
-  const double ratio = convertRatioText(fieldText(field));
-  return truncateToRange(ratio * *hostInterface->referenceLength);
+  return rangeOfProduct(convertRatioText(fieldText(field)), *hostInterface->referenceLength);
 }
 
 }  // namespace

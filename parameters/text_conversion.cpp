@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
+#include <system_error>
+
+#include <fast_float/fast_float.h>
 
 namespace {
 
@@ -19,166 +21,14 @@ std::size_t skipWhiteSpace(std::string_view text) {
   return i;
 }
 
-// Correct rounding never needs more than about 770 significant digits: further digits only
-// tell whether the value lies above the digits kept. Keeping 800 bounds every number below.
-constexpr std::int64_t keptDigitsLimit = 800;
-
-// Just enough arbitrary-precision arithmetic to divide two exact decimal values, in storage of
-// fixed size: no allocation, and no floating-point operation whose result could depend on the
-// host thread's settings. The largest number is a divisor of 10^1126 shifted left by 56 bits,
-// under 3800 bits.
-class BigUnsigned {
- public:
-  explicit BigUnsigned(std::uint32_t value) {
-    if (value != 0) limbs_[size_++] = value;
-  }
-
-  bool isZero() const { return size_ == 0; }
-
-  void multiplyAdd(std::uint32_t factor, std::uint32_t addend) {
-    std::uint64_t carry = addend;
-    for (std::size_t i = 0; i < size_; ++i) {
-      const std::uint64_t t = std::uint64_t{limbs_[i]} * factor + carry;
-      limbs_[i] = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    if (carry != 0) push(static_cast<std::uint32_t>(carry));
-  }
-
-  void multiplyByPowerOfTen(std::int64_t exponent) {
-    for (; exponent >= 9; exponent -= 9) multiplyAdd(1000000000U, 0);
-    for (; exponent > 0; --exponent) multiplyAdd(10U, 0);
-  }
-
-  std::int64_t bitLength() const {
-    if (size_ == 0) return 0;
-    return static_cast<std::int64_t>(size_ * 32) - std::countl_zero(limbs_[size_ - 1]);
-  }
-
-  void shiftLeft(std::int64_t bits) {
-    if (isZero() || bits <= 0) return;
-    const auto whole = static_cast<std::size_t>(bits / 32);
-    const auto part = static_cast<unsigned>(bits % 32);
-    std::uint32_t carry = 0;
-    if (part != 0) {
-      for (std::size_t i = 0; i < size_; ++i) {
-        const std::uint32_t limb = limbs_[i];
-        limbs_[i] = (limb << part) | carry;
-        carry = limb >> (32 - part);
-      }
-    }
-    if (carry != 0) push(carry);
-    if (whole == 0) return;
-    if (size_ + whole > capacity) std::abort();
-    for (std::size_t i = size_; i-- > 0;) limbs_[i + whole] = limbs_[i];
-    for (std::size_t i = 0; i < whole; ++i) limbs_[i] = 0;
-    size_ += whole;
-  }
-
-  void shiftRightOne() {
-    for (std::size_t i = 0; i < size_; ++i) {
-      const std::uint32_t high = i + 1 < size_ ? limbs_[i + 1] << 31 : 0U;
-      limbs_[i] = (limbs_[i] >> 1) | high;
-    }
-    trim();
-  }
-
-  int compare(const BigUnsigned& other) const {
-    if (size_ != other.size_) return size_ < other.size_ ? -1 : 1;
-    for (std::size_t i = size_; i-- > 0;) {
-      if (limbs_[i] != other.limbs_[i]) return limbs_[i] < other.limbs_[i] ? -1 : 1;
-    }
-    return 0;
-  }
-
-  // Requires *this >= other.
-  void subtract(const BigUnsigned& other) {
-    std::uint64_t borrow = 0;
-    for (std::size_t i = 0; i < size_; ++i) {
-      const std::uint64_t subtrahend = (i < other.size_ ? other.limbs_[i] : 0U) + borrow;
-      const std::uint64_t limb = limbs_[i];
-      borrow = limb < subtrahend ? 1 : 0;
-      limbs_[i] = static_cast<std::uint32_t>(limb + (borrow << 32) - subtrahend);
-    }
-    trim();
-  }
-
- private:
-  static constexpr std::size_t capacity = 128;
-
-  // The bounds above keep every number within capacity; past it the arithmetic would be wrong,
-  // so stopping is the only honest course.
-  void push(std::uint32_t limb) {
-    if (size_ == capacity) std::abort();
-    limbs_[size_++] = limb;
-  }
-
-  void trim() {
-    while (size_ != 0 && limbs_[size_ - 1] == 0) --size_;
-  }
-
-  std::uint32_t limbs_[capacity];
-  std::size_t size_ = 0;
-};
-
 constexpr std::uint64_t signBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t infinityBits = std::uint64_t{0x7FF} << 52;
 constexpr std::uint64_t quietNanBits = infinityBits | (std::uint64_t{1} << 51);
 constexpr std::uint64_t fractionMask = (std::uint64_t{1} << 52) - 1;
+constexpr std::uint64_t implicitBit = std::uint64_t{1} << 52;
 
 double fromBits(bool negative, std::uint64_t magnitude) {
   return std::bit_cast<double>(magnitude | (negative ? signBit : 0));
-}
-
-// Rounds quotient * 2^scale, with `sticky` set when a nonzero remainder was dropped below the
-// quotient, to the nearest double, ties to even; the quotient has 55 or 56 bits.
-std::uint64_t roundToDoubleBits(std::uint64_t quotient, bool sticky, std::int64_t scale) {
-  const std::int64_t length = 64 - std::countl_zero(quotient);
-  std::int64_t exponent = length - 1 + scale;
-  if (exponent > 1023) return infinityBits;
-  const std::int64_t kept = exponent >= -1022 ? 53 : exponent + 1075;  // fewer for subnormals
-  const std::int64_t dropped = length - kept;
-  if (dropped > 64) return 0;  // below half the smallest subnormal
-
-  std::uint64_t mantissa = dropped >= 64 ? 0 : quotient >> dropped;
-  const bool half = ((quotient >> (dropped - 1)) & 1U) != 0;
-  const std::uint64_t belowHalf = quotient & ((std::uint64_t{1} << (dropped - 1)) - 1);
-  if (half && (belowHalf != 0 || sticky || (mantissa & 1U) != 0)) ++mantissa;
-
-  if (exponent < -1022) return mantissa;  // a carry into bit 52 yields the smallest normal
-  if (mantissa == std::uint64_t{1} << 53) {
-    mantissa >>= 1;
-    if (++exponent > 1023) return infinityBits;
-  }
-  return (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & fractionMask);
-}
-
-// significand * 10^exponent, correctly rounded; significand is not zero.
-std::uint64_t decimalToDoubleBits(const BigUnsigned& significand, std::int64_t exponent) {
-  BigUnsigned dividend = significand;
-  BigUnsigned divisor(1);
-  if (exponent >= 0) {
-    dividend.multiplyByPowerOfTen(exponent);
-  } else {
-    divisor.multiplyByPowerOfTen(-exponent);
-  }
-  // Scale so that the quotient has 55 or 56 bits: 53 for the double, the rest for rounding.
-  const std::int64_t shift = divisor.bitLength() - dividend.bitLength() + 55;
-  if (shift > 0) {
-    dividend.shiftLeft(shift);
-  } else {
-    divisor.shiftLeft(-shift);
-  }
-  std::uint64_t quotient = 0;
-  divisor.shiftLeft(56);
-  for (int bit = 56; bit >= 0; --bit) {
-    if (dividend.compare(divisor) >= 0) {
-      dividend.subtract(divisor);
-      quotient |= std::uint64_t{1} << bit;
-    }
-    divisor.shiftRightOne();
-  }
-  return roundToDoubleBits(quotient, !dividend.isZero(), -shift);
 }
 
 }  // namespace
@@ -205,71 +55,155 @@ double convertRatioText(std::string_view text) {
     }
   }
 
-  BigUnsigned significand(0);
-  bool anyDigit = false;
-  bool point = false;
-  std::int64_t keptDigits = 0;             // in the significand, from the first nonzero digit on
-  std::int64_t fractionDigits = 0;         // kept digits and leading zeros after the point
-  std::int64_t droppedIntegerDigits = 0;   // beyond the kept digits, before the point
-  bool droppedNonZero = false;
+  // The number: digits with at most one full stop, then an exponent only if it has digits.
+  const std::size_t numberStart = i;
+  std::int64_t digits = 0;
+  std::int64_t firstNonZero = -1;  // digits before the first nonzero one
+  std::int64_t integerDigits = -1;  // digits before the full stop, once there is one
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (isDigit(c)) {
-      anyDigit = true;
-      const bool significant = keptDigits > 0 || c != '0';
-      if (!significant || keptDigits < keptDigitsLimit) {
-        if (significant) {
-          significand.multiplyAdd(10U, digitValue(c));
-          ++keptDigits;
-        }
-        if (point) ++fractionDigits;
-      } else {
-        if (!point) ++droppedIntegerDigits;
-        droppedNonZero = droppedNonZero || c != '0';
-      }
-    } else if (c == '.' && !point) {
-      point = true;
+    if (isDigit(text[i])) {
+      if (firstNonZero < 0 && text[i] != '0') firstNonZero = digits;
+      ++digits;
+    } else if (text[i] == '.' && integerDigits < 0) {
+      integerDigits = digits;
     } else {
       break;
     }
   }
+  if (firstNonZero < 0) return fromBits(negative, 0);  // no digit, or only zeros
+  if (integerDigits < 0) integerDigits = digits;
 
   // Exponents beyond this bound already lie far outside the double range; holding them there
   // keeps the arithmetic from overflowing on long digit runs.
   constexpr std::int64_t exponentBound = 1000000000000000;
   std::int64_t exponent = 0;
-  if (anyDigit && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
+  std::size_t numberEnd = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
     bool negativeExponent = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      exponent = std::min(exponent * 10 + digitValue(text[i]), exponentBound);
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
+    for (; j < text.size() && isDigit(text[j]); ++j) {
+      exponent = std::min(exponent * 10 + digitValue(text[j]), exponentBound);
+      numberEnd = j + 1;
     }
     if (negativeExponent) exponent = -exponent;
   }
 
-  if (significand.isZero()) return fromBits(negative, 0);
-  std::int64_t scale = exponent - fractionDigits + droppedIntegerDigits;
-  const std::int64_t leadingDigitExponent = keptDigits - 1 + scale;
+  // Far outside the double range the digits' position alone decides. fast_float 3.9 holds a
+  // written exponent exactly only below 2^28; with the far cases settled here, only a number
+  // whose exponent is cancelled by as many digits (a text of over 256 MiB) could reach that.
+  const std::int64_t leadingDigitExponent = integerDigits - firstNonZero - 1 + exponent;
   if (leadingDigitExponent > 309) return fromBits(negative, infinityBits);  // >= 1e309
   if (leadingDigitExponent < -325) return fromBits(negative, 0);            // < 1e-324
-  if (droppedNonZero) {
-    // A last digit that stands for "more than the digits kept, less than the next value".
-    significand.multiplyAdd(10U, 1U);
-    --scale;
+
+  // fast_float reads what from_chars reads, which has no '+': it gets the number after the
+  // sign, and the sign is set here. Next to the range's ends rounding decides whether the
+  // result is an infinity or 0; 3.9 returns that value, and an error that other versions
+  // report there is answered the same way.
+  const char* const end = text.data() + numberEnd;
+  double magnitude = 0;
+  const fast_float::from_chars_result read =
+      fast_float::from_chars(text.data() + numberStart, end, magnitude);
+  if (read.ptr != end) std::abort();  // the grammar above and fast_float disagree
+  if (read.ec == std::errc::result_out_of_range) {
+    return fromBits(negative, leadingDigitExponent > 0 ? infinityBits : 0);
   }
-  return fromBits(negative, decimalToDoubleBits(significand, scale));
+  if (read.ec != std::errc()) std::abort();
+  return fromBits(negative, std::bit_cast<std::uint64_t>(magnitude));
 }
 
-std::int32_t truncateToRange(double product) {
-  // Taken apart by its bits so that no floating-point setting of the host's thread matters.
-  const auto bits = std::bit_cast<std::uint64_t>(product);
+namespace {
+
+// A finite nonzero magnitude as significand * 2^exponent, the significand in [2^52, 2^53).
+struct Unpacked {
+  std::uint64_t significand;
+  std::int32_t exponent;
+};
+
+Unpacked unpackFinite(std::uint64_t bits) {
+  const auto biasedExponent = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & fractionMask;
+  if (biasedExponent != 0) return {fraction | implicitBit, biasedExponent - 1075};
+  const int shift = std::countl_zero(fraction) - 11;  // a subnormal, made normal
+  return {fraction << shift, -1074 - shift};
+}
+
+// The exact product of two significands below 2^53, at most 106 bits, from 32 x 32 -> 64-bit
+// products (no 128-bit type, which the 32-bit build would take from a helper library), kept as
+// its top 64 bits with the lowest of them set when any bit below was nonzero.
+std::uint64_t stickyTopOfProduct(std::uint64_t a, std::uint64_t b) {
+  const auto a0 = static_cast<std::uint32_t>(a), a1 = static_cast<std::uint32_t>(a >> 32);
+  const auto b0 = static_cast<std::uint32_t>(b), b1 = static_cast<std::uint32_t>(b >> 32);
+  const std::uint64_t low = std::uint64_t{a0} * b0;
+  const std::uint64_t cross0 = std::uint64_t{a0} * b1;
+  const std::uint64_t cross1 = std::uint64_t{a1} * b0;
+  const std::uint64_t middle = (low >> 32) + (cross0 & 0xFFFFFFFFU) + (cross1 & 0xFFFFFFFFU);
+  const std::uint64_t productHigh = std::uint64_t{a1} * b1 + (cross0 >> 32) + (cross1 >> 32) + (middle >> 32);
+  const std::uint64_t productLow = (middle << 32) | (low & 0xFFFFFFFFU);
+  constexpr int belowTop = 42;  // 106 - 64
+  const bool sticky = (productLow & ((std::uint64_t{1} << belowTop) - 1)) != 0;
+  return (productHigh << (64 - belowTop)) | (productLow >> belowTop) | (sticky ? 1U : 0U);
+}
+
+// significand * 2^scale rounded to the nearest double, ties to even; the significand has its
+// top bit at 62 or 63, and its lowest bit set when a nonzero part below it was dropped.
+std::uint64_t roundToDoubleBits(std::uint64_t significand, std::int32_t scale) {
+  const int length = 64 - std::countl_zero(significand);
+  std::int32_t exponent = length - 1 + scale;  // of the leading bit
+  if (exponent > 1023) return infinityBits;
+  if (exponent < -1075) return 0;  // below half the smallest subnormal
+  const int kept = exponent >= -1022 ? 53 : exponent + 1075;  // fewer for subnormals, down to 0
+  const int dropped = length - kept;  // 10 to 64
+  std::uint64_t mantissa = dropped == 64 ? 0 : significand >> dropped;
+  const std::uint64_t rest = significand & (~std::uint64_t{0} >> (64 - dropped));
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  if (rest > half || (rest == half && (mantissa & 1U) != 0)) ++mantissa;
+
+  if (exponent < -1022) return mantissa;  // a carry into bit 52 yields the smallest normal
+  if (mantissa == std::uint64_t{1} << 53) {
+    mantissa >>= 1;
+    if (++exponent > 1023) return infinityBits;
+  }
+  return (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & fractionMask);
+}
+
+std::uint64_t productBits(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t sign = (a ^ b) & signBit;
+  const std::uint64_t magnitudeA = a & ~signBit, magnitudeB = b & ~signBit;
+  if (magnitudeA > infinityBits || magnitudeB > infinityBits) return quietNanBits;
+  if (magnitudeA == infinityBits || magnitudeB == infinityBits) {
+    return magnitudeA == 0 || magnitudeB == 0 ? quietNanBits : sign | infinityBits;
+  }
+  if (magnitudeA == 0 || magnitudeB == 0) return sign;
+  const Unpacked x = unpackFinite(magnitudeA), y = unpackFinite(magnitudeB);
+  return sign | roundToDoubleBits(stickyTopOfProduct(x.significand, y.significand),
+                                  x.exponent + y.exponent + 42);
+}
+
+std::int32_t truncateBitsToRange(std::uint64_t bits) {
   const auto biasedExponent = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   const std::int32_t exponent = biasedExponent - 1023;
   if (biasedExponent == 0x7FF || exponent < 0 || exponent >= 63) return 0;
-  const std::uint64_t mantissa = (bits & fractionMask) | (std::uint64_t{1} << 52);
+  const std::uint64_t mantissa = (bits & fractionMask) | implicitBit;
   const std::uint64_t magnitude =
       exponent >= 52 ? mantissa << (exponent - 52) : mantissa >> (52 - exponent);
   const std::uint64_t truncated = (bits & signBit) != 0 ? 0U - magnitude : magnitude;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(truncated));
+}
+
+}  // namespace
+
+// Everything below works on the doubles' bits, so that no floating-point setting of the host's
+// thread matters.
+std::int32_t truncateToRange(double product) {
+  return truncateBitsToRange(std::bit_cast<std::uint64_t>(product));
+}
+
+double productToNearest(double a, double b) {
+  return std::bit_cast<double>(productBits(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)));
+}
+
+std::int32_t rangeOfProduct(double ratio, double referenceLength) {
+  return truncateBitsToRange(
+      productBits(std::bit_cast<std::uint64_t>(ratio), std::bit_cast<std::uint64_t>(referenceLength)));
 }

@@ -18,3 +18,12 @@ double convertRatioText(std::string_view text);
 // The low 32 bits of the product's truncation toward zero to 64 bits; 0 for a NaN or a
 // magnitude of 2^63 or more.
 std::int32_t truncateToRange(double product);
+
+// a * b rounded to the nearest double, ties to even, with subnormals, overflow to an infinity
+// and signed zeros: the hardware's product in its default settings, computed in integers so
+// that no rounding mode, flush-to-zero or denormals-are-zero that the host's thread has set
+// changes it. A NaN product is a quiet NaN; its sign and payload are unspecified.
+double productToNearest(double a, double b);
+
+// A ratio's range: the truncation of its product to nearest with the reference length.
+std::int32_t rangeOfProduct(double ratio, double referenceLength);

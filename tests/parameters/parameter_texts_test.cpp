@@ -9,6 +9,7 @@
 
 #include "path/random_path.h"
 #include "plugin/plugin_state.h"
+#include "tests/fixtures/floating_point_settings.h"
 #include "tests/fixtures/recording_host.h"
 
 namespace {
@@ -131,6 +132,30 @@ TEST_F(ParameterTextsTest, TheConversionDoesNotDependOnTheX87ControlWord) {
     EXPECT_EQ(pathParameters.rangeX, 28) << std::hex << word;
     EXPECT_EQ(pathParameters.rangeY, 53) << std::hex << word;
     EXPECT_EQ(pathParameters.rangeZ, 0) << std::hex << word;  // an infinite product
+  }
+}
+
+// Nor on the SSE rounding mode, flush-to-zero or denormals-are-zero, which it leaves as it found
+// them. (The status flags are no setting: a conversion may raise the inexact flag.)
+TEST_F(ParameterTextsTest, TheConversionDoesNotDependOnTheSseSettings) {
+  constexpr unsigned mxcsrSettings = 0xFFC0;
+  for (const FloatingPointSetting& setting : floatingPointSettings) {
+    withFloatingPointSetting(setting, [&] {
+      auto expectRanges = [&](std::int32_t x, std::int32_t y, std::int32_t z) {
+        const unsigned before = _mm_getcsr();
+        convertParameterTexts();
+        EXPECT_EQ(_mm_getcsr() & mxcsrSettings, before & mxcsrSettings) << setting.name();
+        EXPECT_EQ(pathParameters.rangeX, x) << setting.name() << ": " << parameterTexts.ratioXText;
+        EXPECT_EQ(pathParameters.rangeY, y) << setting.name() << ": " << parameterTexts.ratioYText;
+        EXPECT_EQ(pathParameters.rangeZ, z) << setting.name() << ": " << parameterTexts.ratioZText;
+      };
+      host.referenceLength = 100;
+      setTexts("12", "0.29", "0.53", "1e308");
+      expectRanges(28, 53, 0);
+      host.referenceLength = 10;
+      setTexts("12", "0.7", "-0.7", "2.9");
+      expectRanges(7, -7, 29);
+    });
   }
 }
 #endif

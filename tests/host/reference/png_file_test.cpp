@@ -4,82 +4,30 @@
 
 #include <stdexcept>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
 namespace {
 
-std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-// Bit by bit, without the encoder's table: an independent reading of the PNG CRC.
-std::uint32_t slowCrc(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 struct Decoded {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
+  int width = 0, height = 0, channels = 0;
+  std::vector<std::uint8_t> pixels;
 };
 
-// A decoder for exactly what a stored-block encoder may produce; fails the test on anything else.
+// A reader apart from the writer: stb_image's own PNG decoder, pixels as the file stores them.
 Decoded decode(const std::vector<std::uint8_t>& png) {
   Decoded image;
-  const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_TRUE(png.size() > 8 && std::equal(signature, signature + 8, png.begin()));
-  std::vector<std::uint8_t> zlib;
-  std::vector<std::string> order;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = bigEndian(png, at);
-    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at) + 4, png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
-    EXPECT_LE(at + 12 + length, png.size());
-    EXPECT_EQ(bigEndian(png, at + 8 + length), slowCrc(png.data() + at + 4, length + 4)) << type;
-    const auto data = png.begin() + static_cast<std::ptrdiff_t>(at) + 8;
-    if (type == "IHDR") {
-      EXPECT_EQ(length, 13u);
-      image.width = bigEndian(png, at + 8);
-      image.height = bigEndian(png, at + 12);
-      EXPECT_EQ(std::vector<std::uint8_t>(data + 8, data + 13), (std::vector<std::uint8_t>{8, 2, 0, 0, 0}));
-    } else if (type == "IDAT") {
-      zlib.insert(zlib.end(), data, data + static_cast<std::ptrdiff_t>(length));
-    }
-    order.push_back(type);
-    at += 12 + length;
-  }
-  EXPECT_EQ(order.front(), "IHDR");
-  EXPECT_EQ(order.back(), "IEND");
-
-  EXPECT_EQ((zlib[0] * 256 + zlib[1]) % 31, 0) << "zlib header check bits";
-  EXPECT_EQ(zlib[0] & 0x0F, 8) << "deflate";
-  std::vector<std::uint8_t> raw;
-  std::size_t at = 2;
-  for (bool last = false; !last;) {
-    last = zlib[at] & 1;
-    EXPECT_EQ(zlib[at] & 6, 0) << "stored block";
-    const unsigned length = zlib[at + 1] | unsigned{zlib[at + 2]} << 8;
-    const unsigned complement = zlib[at + 3] | unsigned{zlib[at + 4]} << 8;
-    EXPECT_EQ(length ^ complement, 0xFFFFu);
-    raw.insert(raw.end(), zlib.begin() + static_cast<std::ptrdiff_t>(at) + 5, zlib.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
-    at += 5 + length;
-  }
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(bigEndian(zlib, at), b << 16 | a) << "Adler-32";
-  EXPECT_EQ(at + 4, zlib.size());
-
-  const std::size_t row = std::size_t{image.width} * 3;
-  EXPECT_EQ(raw.size(), (row + 1) * image.height);
-  for (std::size_t y = 0; y < image.height && (row + 1) * (y + 1) <= raw.size(); ++y) {
-    EXPECT_EQ(raw[y * (row + 1)], 0) << "filter of row " << y;
-    const auto from = raw.begin() + static_cast<std::ptrdiff_t>(y * (row + 1) + 1);
-    image.rgb.insert(image.rgb.end(), from, from + static_cast<std::ptrdiff_t>(row));
-  }
+  stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &image.width,
+                                          &image.height, &image.channels, 0);
+  EXPECT_NE(pixels, nullptr) << stbi_failure_reason();
+  if (pixels == nullptr) return image;
+  const auto size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+                    static_cast<std::size_t>(image.channels);
+  image.pixels.assign(pixels, pixels + size);
+  stbi_image_free(pixels);
   return image;
 }
 
@@ -95,24 +43,51 @@ std::vector<std::uint8_t> pattern(std::uint32_t width, std::uint32_t height) {
   return rgb;
 }
 
+// What the host's window looks like to the encoder: large plain areas, frames and a few lines.
+std::vector<std::uint8_t> windowLike(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const bool frame = x % 300 < 2 || y % 350 < 2;
+      const bool line = (x + 2 * y) % 97 == 0 && y > 30;
+      const std::uint8_t shade = y < 30 ? 200 : frame || line ? 0 : 255;
+      std::uint8_t* pixel = &rgb[(std::size_t{y} * width + x) * 3];
+      pixel[0] = shade;
+      pixel[1] = shade;
+      pixel[2] = y < 30 ? 120 : shade;
+    }
+  }
+  return rgb;
+}
+
 }  // namespace
 
 TEST(PngFile, ImagesDecodeToTheirPixels) {
   struct Size {
     std::uint32_t width, height;
   };
-  // One pixel; one row; and more data than one stored block holds (65535 bytes).
-  const Size sizes[] = {{1, 1}, {300, 1}, {200, 120}, {97, 400}};
+  // One pixel; one row; one column; and images of tens of thousands of pixels.
+  const Size sizes[] = {{1, 1}, {300, 1}, {1, 300}, {200, 120}, {97, 400}};
   for (const Size& size : sizes) {
     const std::vector<std::uint8_t> rgb = pattern(size.width, size.height);
     const Decoded image = decode(encodePng(size.width, size.height, rgb));
-    EXPECT_EQ(image.width, size.width);
-    EXPECT_EQ(image.height, size.height);
-    EXPECT_EQ(image.rgb, rgb) << size.width << "x" << size.height;
+    EXPECT_EQ(image.width, static_cast<int>(size.width));
+    EXPECT_EQ(image.height, static_cast<int>(size.height));
+    EXPECT_EQ(image.channels, 3);
+    EXPECT_EQ(image.pixels, rgb) << size.width << "x" << size.height;
   }
+}
+
+// A screenshot of the host's size is stored compressed, and still pixel for pixel.
+TEST(PngFile, AScreenshotIsCompressed) {
+  const std::vector<std::uint8_t> rgb = windowLike(900, 700);
+  const std::vector<std::uint8_t> png = encodePng(900, 700, rgb);
+  EXPECT_LT(png.size() * 20, rgb.size()) << png.size() << " bytes";
+  EXPECT_EQ(decode(png).pixels, rgb);
 }
 
 TEST(PngFile, RefusesPixelsThatDoNotMatchTheSize) {
   EXPECT_THROW(encodePng(2, 2, std::vector<std::uint8_t>(11)), std::invalid_argument);
   EXPECT_THROW(encodePng(0, 1, {}), std::invalid_argument);
+  EXPECT_THROW(encodePng(1, 0, {}), std::invalid_argument);
 }
