@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -262,26 +263,56 @@ TEST(LibraryResources, ExportsExactlyTheEntryAndTheAttachHandlerByName) {
   EXPECT_NE(GetProcAddress(library.get(), "DllEntryPoint"), nullptr);
 }
 
-TEST(LibraryResources, ImportsOnlyWindowsSystemLibraries) {
-  LoadedLibrary library;
+// The functions the library imports, by library (its name in lower case).
+std::map<std::string, std::set<std::string>> importsOf(const LoadedLibrary& library) {
   const IMAGE_DATA_DIRECTORY& directory =
       headersOf(library).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  ASSERT_NE(directory.VirtualAddress, 0u);
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll",
-                                        "advapi32.dll", "ntdll.dll"};
-  std::vector<std::string> imported;
+  std::map<std::string, std::set<std::string>> imports;
+  if (directory.VirtualAddress == 0) return imports;
   for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(library.at(directory.VirtualAddress));
        entry->Name != 0; ++entry) {
     std::string name = reinterpret_cast<const char*>(library.at(entry->Name));
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    imported.push_back(name);
+    std::set<std::string>& functions = imports[name];
+    // Loaded without resolving its imports, the library still holds the names in both thunk arrays.
+    const DWORD thunks = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
+    for (const auto* thunk = reinterpret_cast<const IMAGE_THUNK_DATA32*>(library.at(thunks));
+         thunk->u1.AddressOfData != 0; ++thunk) {
+      if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) {
+        std::string ordinal = "#";
+        ordinal += std::to_string(IMAGE_ORDINAL32(thunk->u1.Ordinal));
+        functions.insert(ordinal);
+      } else {
+        const auto& byName = *reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(library.at(thunk->u1.AddressOfData));
+        functions.insert(reinterpret_cast<const char*>(byName.Name));
+      }
+    }
   }
-  EXPECT_FALSE(imported.empty());
-  for (const std::string& name : imported) {
+  return imports;
+}
+
+TEST(LibraryResources, ImportsOnlyWindowsSystemLibraries) {
+  LoadedLibrary library;
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll",
+                                        "advapi32.dll", "ntdll.dll"};
+  const auto imports = importsOf(library);
+  EXPECT_FALSE(imports.empty());
+  for (const auto& [name, functions] : imports) {
     SCOPED_TRACE(name);
     EXPECT_EQ(system.count(name), 1u);
   }
+}
+
+// In a 32-bit program msvcrt's time() and _time32() fail from January 2038 on.
+TEST(LibraryResources, ReadsTheClockThroughThe64BitTime) {
+  LoadedLibrary library;
+  const auto imports = importsOf(library);
+  ASSERT_EQ(imports.count("msvcrt.dll"), 1u);
+  const std::set<std::string>& crt = imports.at("msvcrt.dll");
+  EXPECT_EQ(crt.count("_time64"), 1u);
+  EXPECT_EQ(crt.count("time"), 0u);
+  EXPECT_EQ(crt.count("_time32"), 0u);
 }
 
 }  // namespace
