@@ -29,6 +29,8 @@ run_preset fuzz
 
 echo "== windows: build and test under Wine"
 if cmake --preset windows && cmake --build --preset windows; then
+  echo "== windows: vagrel.dll built again from nothing in another folder, compared byte for byte"
+  scripts/check-reproducible-build.sh || status=1
   # shellcheck source=scripts/wine-session.sh
   . scripts/wine-session.sh
   trap wine_session_stop EXIT
