@@ -31,6 +31,8 @@ echo "== windows: build and test under Wine"
 if cmake --preset windows && cmake --build --preset windows; then
   echo "== windows: vagrel.dll built again from nothing in another folder, compared byte for byte"
   scripts/check-reproducible-build.sh || status=1
+  echo "== windows: the release zip made twice and compared, its files and their sums checked"
+  scripts/check-package.sh || status=1
   # shellcheck source=scripts/wine-session.sh
   . scripts/wine-session.sh
   trap wine_session_stop EXIT
