@@ -4,7 +4,7 @@
 # LICENSE, INSTALL.txt and SHA256SUMS with no extra fields, that the sums are right, that its
 # vagrel.dll is the one built, and that its text files have Windows line ends. Exit status 0 when every check passes.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 fail() {
   echo "package: FAILED: $*" >&2

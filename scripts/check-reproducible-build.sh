@@ -3,7 +3,7 @@
 # in build/windows: the same sources must give the same file, byte for byte, wherever they are
 # built. Prints both SHA-256 hashes; exit status 0 when the two files are identical.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 first="build/windows/vagrel.dll"
 again="build/windows-again"
 
