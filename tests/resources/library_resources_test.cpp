@@ -263,6 +263,14 @@ TEST(LibraryResources, ExportsExactlyTheEntryAndTheAttachHandlerByName) {
   EXPECT_NE(GetProcAddress(library.get(), "DllEntryPoint"), nullptr);
 }
 
+// Windows XP SP3 is Windows 5.1; its loader refuses an image that asks for a newer subsystem.
+TEST(LibraryResources, AsksForNoWindowsNewerThanXp) {
+  LoadedLibrary library;
+  const IMAGE_OPTIONAL_HEADER32& optional = headersOf(library).OptionalHeader;
+  EXPECT_LE(optional.MajorSubsystemVersion << 16 | optional.MinorSubsystemVersion, 5 << 16 | 1)
+      << optional.MajorSubsystemVersion << "." << optional.MinorSubsystemVersion;
+}
+
 // The functions the library imports, by library (its name in lower case).
 std::map<std::string, std::set<std::string>> importsOf(const LoadedLibrary& library) {
   const IMAGE_DATA_DIRECTORY& directory =
