@@ -23,5 +23,11 @@ inline std::int32_t nextRandom() {
   return static_cast<std::int32_t>((state >> 32) & 0x7FFFFFFFU);
 }
 
-// The current calendar time in whole seconds, its low 32 bits (0xFFFFFFFF when the clock fails).
+// The seed for a calendar time in whole seconds: its low 32 bits, so a failing clock's -1 gives
+// 0xFFFFFFFF and the seconds past 2^32 wrap.
+constexpr std::uint32_t seedFromSeconds(std::int64_t seconds) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
+}
+
+// The seed for the current calendar time. Defined apart for each platform, whose clock it reads.
 std::uint32_t clockSeed();

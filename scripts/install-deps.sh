@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb xauth locales
   clang libclang-rt-14-dev
-  libfast-float-dev libstb-dev
+  libfast-float-dev libstb-dev zip unzip
 )
 
 missing=()

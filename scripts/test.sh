@@ -27,15 +27,29 @@ run_preset native-sanitize
 echo "== fuzz: the text conversions against their oracles, each for a bounded time"
 run_preset fuzz
 
-echo "== windows: build and test under Wine"
+echo "== windows: build"
 if cmake --preset windows && cmake --build --preset windows; then
+  echo "== windows: vagrel.dll built again from nothing in another folder, compared byte for byte"
+  scripts/check-reproducible-build.sh || status=1
+  echo "== windows: the release zip made twice and compared, its files and their sums checked"
+  scripts/check-package.sh || status=1
   # shellcheck source=scripts/wine-session.sh
   . scripts/wine-session.sh
   trap wine_session_stop EXIT
-  if wine_session_start "$root/build/windows"; then
+  # A run that was cut short may have left the prefix on another Windows version.
+  if wine_session_start "$root/build/windows" && wine_set_windows_version default; then
+    echo "== windows: tests under Wine as $(wine_windows_version), the prefix's default"
     ctest --preset windows || status=1
     echo "== windows: the reference host makes a path headless; its OBJ against the model it held"
     scripts/check-host-run.sh || status=1
+    if wine_set_windows_version winxp; then
+      echo "== windows: the tests of the code in vagrel.dll under Wine as $(wine_windows_version)"
+      ctest --preset windows -L shipped_code || status=1
+    else
+      status=1
+    fi
+    wine_set_windows_version default || status=1
+    echo "== windows: Wine set back to its default, $(wine_windows_version)"
   else
     status=1
   fi

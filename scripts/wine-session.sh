@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sourced by the scripts that run Windows programs: one virtual display and one Wine prefix
 # (in the build tree) for the whole run, so that the wineserver keeps the display it started with.
-# Defines wine_session_start and wine_session_stop.
+# Defines wine_session_start and wine_session_stop, and wine_windows_version and
+# wine_set_windows_version for the Windows version Wine reports.
 
 wine_session_start() {
   local build_dir="$1"
@@ -35,4 +36,38 @@ wine_session_stop() {
     kill "$WINE_SESSION_XVFB" 2>/dev/null || true
     wait "$WINE_SESSION_XVFB" 2>/dev/null || true
   fi
+}
+
+# The Windows version that programs in the prefix are told (GetVersionEx), as `ver` prints it.
+wine_windows_version() {
+  timeout 60 wine cmd /c ver 2>/dev/null | tr -d '\r' | sed '/^$/d'
+}
+
+# Makes Wine tell the programs started from now on in the prefix that they run on Windows XP
+# ("winxp") or on Wine's own default Windows ("default"), and confirms the change took.
+wine_set_windows_version() {
+  local key='HKCU\Software\Wine'
+  case "$1" in
+    default)
+      timeout 60 wine reg delete "$key" /v Version /f >/dev/null 2>&1
+      if timeout 60 wine reg query "$key" /v Version >/dev/null 2>&1; then
+        echo "error: the Wine prefix still sets a Windows version" >&2
+        return 1
+      fi
+      ;;
+    winxp)
+      timeout 60 wine reg add "$key" /v Version /t REG_SZ /d winxp /f >/dev/null 2>&1
+      case "$(wine_windows_version)" in
+        *" 5.1."*) ;;
+        *)
+          echo "error: Wine does not report Windows XP (5.1) after the switch" >&2
+          return 1
+          ;;
+      esac
+      ;;
+    *)
+      echo "error: wine_set_windows_version knows winxp and default, not $1" >&2
+      return 1
+      ;;
+  esac
 }

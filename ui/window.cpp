@@ -4,18 +4,10 @@
 
 namespace {
 
-// Objects whose windows exist, most recently attached first. Windows may belong to any thread
-// of the process, so the table is locked. A call has a handful of such objects at most.
-SRWLOCK registryLock = SRWLOCK_INIT;
+// Objects whose windows exist, most recently attached first. The layer runs only on the thread
+// that called the plug-in, so the table takes no lock. A call has a handful of such objects at
+// most.
 TWindow* firstAttached = nullptr;
-
-class RegistryGuard {
- public:
-  RegistryGuard() { AcquireSRWLockExclusive(&registryLock); }
-  ~RegistryGuard() { ReleaseSRWLockExclusive(&registryLock); }
-  RegistryGuard(const RegistryGuard&) = delete;
-  RegistryGuard& operator=(const RegistryGuard&) = delete;
-};
 
 }  // namespace
 
@@ -75,7 +67,6 @@ void TWindow::Attach(HWND window) {
   Detach();
   handle_ = window;
   if (window == nullptr) return;
-  RegistryGuard guard;
   nextAttached_ = firstAttached;
   firstAttached = this;
   attached_ = true;
@@ -83,7 +74,6 @@ void TWindow::Attach(HWND window) {
 
 void TWindow::Detach() {
   if (attached_) {
-    RegistryGuard guard;
     for (TWindow** link = &firstAttached; *link != nullptr; link = &(*link)->nextAttached_) {
       if (*link == this) {
         *link = nextAttached_;
@@ -98,7 +88,6 @@ void TWindow::Detach() {
 
 TWindow* GetWindowPtr(HWND window, const TModule* application) {
   if (window == nullptr) return nullptr;
-  RegistryGuard guard;
   // The most recent attachment wins: an object that took a handle over stands for it now.
   for (TWindow* object = firstAttached; object != nullptr; object = object->nextAttached_) {
     if (object->handle_ != window) continue;

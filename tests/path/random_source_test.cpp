@@ -65,6 +65,20 @@ TEST(RandomSource, DrawsStayWithin31Bits) {
   }
 }
 
+TEST(RandomSource, SeedIsTheLow32BitsOfTheSecond) {
+  struct Case {
+    std::int64_t seconds;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {(std::int64_t{1} << 31) + 5, 0x80000005U},  // past 2038-01-19 03:14:07 UTC
+      {(std::int64_t{1} << 32) + 7, 7},            // past 2106-02-07 06:28:15 UTC
+      {-1, 0xFFFFFFFFU},                           // what a failing clock reports
+  };
+  for (const Case& c : cases) EXPECT_EQ(seedFromSeconds(c.seconds), c.seed) << c.seconds << " s";
+}
+
 TEST(RandomSource, ClockSeedIsTheCurrentSecond) {
   const auto before = static_cast<std::uint32_t>(std::time(nullptr));
   const std::uint32_t seed = clockSeed();

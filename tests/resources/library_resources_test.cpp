@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -249,17 +250,37 @@ TEST(LibraryResources, ExportsExactlyTheEntryAndTheAttachHandlerByName) {
   EXPECT_NE(GetProcAddress(library.get(), "DllEntryPoint"), nullptr);
 }
 
-TEST(LibraryResources, ImportsOnlyWindowsSystemLibraries) {
-  LoadedLibrary library;
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
-  std::set<std::string> imported;
+// The functions the library imports, by library (its name in lower case).
+std::map<std::string, std::set<std::string>> importsOf(const LoadedLibrary& library) {
+  std::map<std::string, std::set<std::string>> imports;
   for (const PeImage::Import& import : PeImage::fromLoadedModule(library.get()).imports()) {
     std::string name = import.library;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    imported.insert(name);
+    // An import by number is kept as "#<ordinal>".
+    std::string function = import.function;
+    if (function.empty()) function.append("#").append(std::to_string(import.ordinal));
+    imports[name].insert(function);
   }
-  EXPECT_EQ(imported, system);
+  return imports;
+}
+
+TEST(LibraryResources, ImportsOnlyWindowsSystemLibraries) {
+  LoadedLibrary library;
+  std::set<std::string> libraries;
+  for (const auto& [name, functions] : importsOf(library)) libraries.insert(name);
+  EXPECT_EQ(libraries, (std::set<std::string>{"kernel32.dll", "user32.dll", "msvcrt.dll"}));
+}
+
+// In a 32-bit program msvcrt's time() and _time32() fail from January 2038 on.
+TEST(LibraryResources, ReadsTheClockThroughThe64BitTime) {
+  LoadedLibrary library;
+  const auto imports = importsOf(library);
+  ASSERT_EQ(imports.count("msvcrt.dll"), 1u);
+  const std::set<std::string>& crt = imports.at("msvcrt.dll");
+  EXPECT_EQ(crt.count("_time64"), 1u);
+  EXPECT_EQ(crt.count("time"), 0u);
+  EXPECT_EQ(crt.count("_time32"), 0u);
 }
 
 }  // namespace
