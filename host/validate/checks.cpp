@@ -83,6 +83,7 @@ CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, 
       },
       user ? play : std::function<void(DialogUser&)>());
   call.result = call.entry.result();
+  reportProgress();
   return call;
 }
 
@@ -357,7 +358,10 @@ Verdict lifecycle(CheckContext& c) {
   const ProcessMetrics loadAfter = measureProcess();
   // The same number of loads without a call tells growth of the library's loading apart from
   // growth of its calls; it is reported, the verdict rests on the loads with calls.
-  for (int i = 0; i < loads; ++i) FreeLibrary(LoadLibraryA(c.pluginPath.c_str()));
+  for (int i = 0; i < loads; ++i) {
+    FreeLibrary(LoadLibraryA(c.pluginPath.c_str()));
+    reportProgress();
+  }
   reportLine(std::to_string(loads) + " loads without a call: " + describeGrowth(loadAfter, measureProcess()));
 
   constexpr int calls = 1000;
@@ -798,15 +802,15 @@ Verdict dialogFuzz(CheckContext& c) {
 }
 
 const Check allChecks[] = {
-    {"binary-hygiene", binaryHygiene, 60, true},
-    {"lifecycle", lifecycle, 420, true},
-    {"moving-arrays", movingArrays, 120, false},
-    {"failing-host", failingHost, 120, false},
-    {"extreme-input", extremeInput, 180, false},
-    {"reentrancy", reentrancy, 120, false},
-    {"preserved-state", preservedState, 120, false},
-    {"exceptions", exceptions, 120, false},
-    {"dialog-fuzz", dialogFuzz, 420, false},
+    {"binary-hygiene", binaryHygiene, true},
+    {"lifecycle", lifecycle, true},
+    {"moving-arrays", movingArrays, false},
+    {"failing-host", failingHost, false},
+    {"extreme-input", extremeInput, false},
+    {"reentrancy", reentrancy, false},
+    {"preserved-state", preservedState, false},
+    {"exceptions", exceptions, false},
+    {"dialog-fuzz", dialogFuzz, false},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--time-limit SECONDS]
+// vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--stall-limit SECONDS]
 //
 // Runs every check (or the one named) in a child process of its own, so that a crash or a
 // hang of the plug-in ends only that check, and prints one line per check. Exits 0 only when
@@ -23,6 +23,7 @@
 namespace {
 
 HANDLE reportFile = INVALID_HANDLE_VALUE;
+LONG volatile* progress = nullptr;  // shared with the parent, which watches it move
 constexpr UINT crashedExitCode = 3;
 
 struct Options {
@@ -30,9 +31,10 @@ struct Options {
   std::string check;        // empty: all
   std::string childCheck;   // set in a child process
   std::string reportPath;
+  std::string progressName; // the child's progress counter, shared with the parent
   std::uint32_t seed = 0;
   bool seedGiven = false;
-  int timeLimit = 0;        // 0: each check's own
+  int stallLimit = defaultStallSeconds;  // seconds without progress before a check counts as hung
 };
 
 std::string hex(std::uintptr_t value) {
@@ -86,6 +88,9 @@ int runChild(const Options& options) {
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(onUnhandledException);
+  if (HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, options.progressName.c_str())) {
+    progress = static_cast<LONG volatile*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
+  }
   std::signal(SIGABRT, onAbort);
 
   const Check* check = nullptr;
@@ -139,31 +144,68 @@ std::string readReport(const std::string& path) {
   return {};
 }
 
-// Runs one check in a child process; the line to print.
+// A counter the child moves on after every call of the plug-in, in memory both processes map.
+class ProgressCounter {
+ public:
+  explicit ProgressCounter(const std::string& name)
+      : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name.c_str())),
+        value_(mapping_ != nullptr ? static_cast<LONG volatile*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0,
+                                                                                sizeof(LONG)))
+                                   : nullptr) {}
+  ~ProgressCounter() {
+    if (value_ != nullptr) UnmapViewOfFile(const_cast<LONG*>(value_));
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+  }
+  ProgressCounter(const ProgressCounter&) = delete;
+  ProgressCounter& operator=(const ProgressCounter&) = delete;
+  LONG volatile* get() const { return value_; }
+
+ private:
+  HANDLE mapping_;
+  LONG volatile* value_;
+};
+
+// Runs one check in a child process; the line to print. A check takes as long as it takes on
+// a loaded machine; it counts as hung when it makes no progress for the stall limit.
 std::string runCheckInChild(const Options& options, const Check& check, const std::string& self) {
   char tempDir[MAX_PATH] = {};
   char reportPath[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, tempDir);
   GetTempFileNameA(tempDir, "vvc", 0, reportPath);
+  const std::string progressName =
+      "vagrel-validate-" + std::to_string(GetCurrentProcessId()) + "-" + check.name;
+  const ProgressCounter counter(progressName);
   std::string commandLine = "\"" + self + "\" \"" + options.plugin + "\" --child " + check.name +
-                            " --seed " + std::to_string(options.seed) + " --report \"" + reportPath + "\"";
+                            " --seed " + std::to_string(options.seed) + " --report \"" + reportPath + "\"" +
+                            " --progress " + progressName;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back('\0');
-  if (!CreateProcessA(self.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (counter.get() == nullptr ||
+      !CreateProcessA(self.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     DeleteFileA(reportPath);
     return "FAIL the validator could not start a child process (error " + std::to_string(GetLastError()) + ")";
   }
-  const int limit = options.timeLimit > 0 ? options.timeLimit : check.timeLimitSeconds;
-  const DWORD waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(limit) * 1000U);
+  LONG seen = *counter.get();
+  ULONGLONG lastMove = GetTickCount64();
+  DWORD waited = WAIT_TIMEOUT;
+  while ((waited = WaitForSingleObject(process.hProcess, 250)) == WAIT_TIMEOUT) {
+    if (*counter.get() != seen) {
+      seen = *counter.get();
+      lastMove = GetTickCount64();
+    } else if (GetTickCount64() - lastMove > static_cast<ULONGLONG>(options.stallLimit) * 1000U) {
+      break;
+    }
+  }
   std::string line;
   if (waited == WAIT_TIMEOUT) {
     TerminateProcess(process.hProcess, 0xDEAD);
     WaitForSingleObject(process.hProcess, 10000);
-    line = "HUNG no result within " + std::to_string(limit) + " s, the child process was ended";
+    line = "HUNG no progress for " + std::to_string(options.stallLimit) + " s after " + std::to_string(seen) +
+           " calls, the child process was ended";
   } else {
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
@@ -187,12 +229,15 @@ bool parse(int argc, char** argv, Options& options) {
     } else if (arg == "--seed" && hasValue) {
       options.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 0));
       options.seedGiven = true;
-    } else if (arg == "--time-limit" && hasValue) {
-      options.timeLimit = std::atoi(argv[++i]);
+    } else if (arg == "--stall-limit" && hasValue) {
+      options.stallLimit = std::atoi(argv[++i]);
+      if (options.stallLimit < 1) return false;
     } else if (arg == "--child" && hasValue) {
       options.childCheck = argv[++i];
     } else if (arg == "--report" && hasValue) {
       options.reportPath = argv[++i];
+    } else if (arg == "--progress" && hasValue) {
+      options.progressName = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && options.plugin.empty()) {
       options.plugin = arg;
     } else {
@@ -206,6 +251,10 @@ bool parse(int argc, char** argv, Options& options) {
 
 LRESULT (*hostWindowAppMessage)(WPARAM, LPARAM) = nullptr;
 
+void reportProgress() {
+  if (progress != nullptr) InterlockedIncrement(progress);
+}
+
 void reportLine(const std::string& line) {
   if (reportFile == INVALID_HANDLE_VALUE) return;
   const std::string text = line + "\n";
@@ -217,7 +266,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--time-limit SECONDS]\n"
+                 "usage: vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--stall-limit SECONDS]\n"
                  "checks:");
     for (std::size_t i = 0; i < checkCount(); ++i) std::fprintf(stderr, " %s", checks()[i].name);
     std::fprintf(stderr, "\n");

@@ -27,15 +27,21 @@ struct Verdict {
 struct Check {
   const char* name;
   Verdict (*run)(CheckContext& context);
-  int timeLimitSeconds;
   bool loadsPluginItself;
 };
+
+// A check that makes no progress for this long is taken to hang: no single call of a plug-in
+// (its dialog answered, its path made) takes that long, however loaded the machine.
+inline constexpr int defaultStallSeconds = 120;
 
 const Check* checks();
 std::size_t checkCount();
 
 // A line in the check's report, which the parent process reads once the child has ended.
 void reportLine(const std::string& line);
+
+// Tells the parent process that the check moved on: a call of the plug-in, or a load, is done.
+void reportProgress();
 
 // A window procedure hook for the re-entrancy check: runs on the host thread for WM_APP.
 extern LRESULT (*hostWindowAppMessage)(WPARAM, LPARAM);

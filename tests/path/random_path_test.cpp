@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -139,17 +140,19 @@ TEST(RandomPath, RangesOutsideTheWindowAreLimited) {
     std::int32_t given;
     std::int32_t limited;
   };
-  for (const Case& c : {Case{INT32_MAX, maximumRange}, Case{(1 << 30), maximumRange},
-                        Case{INT32_MIN, minimumRange}, Case{minimumRange - 1, minimumRange},
-                        Case{minimumRange, minimumRange}, Case{maximumRange, maximumRange}}) {
+  // The window's edges, written out: 2^30 - 1 and -715827882, the largest k with 3k - 1 in 31 bits.
+  for (const Case& c : {Case{INT32_MAX, 1073741823}, Case{1073741824, 1073741823}, Case{INT32_MIN, -715827882},
+                        Case{-715827883, -715827882}, Case{-715827882, -715827882},
+                        Case{1073741823, 1073741823}}) {
     RecordingHost limited;
     appendRandomPath(limited.record, {50, c.given, c.given, c.given}, 31337);
     RecordingHost reference;
     appendRandomPath(reference.record, {50, c.limited, c.limited, c.limited}, 31337);
     EXPECT_EQ(positions(limited, 0), positions(reference, 0)) << "range " << c.given;
+    EXPECT_EQ(positions(limited, 0), independentPath(31337, {50, c.limited, c.limited, c.limited}, {0, 0, 0}));
   }
-  EXPECT_EQ(stepOffset(2147483647, maximumRange), 2147483647 % (2 * maximumRange) - maximumRange);
-  EXPECT_EQ(stepOffset(1431655763, minimumRange), 2147483645);  // the largest offset of all
+  EXPECT_EQ(stepOffset(2147483647, 1073741823), 2147483647 % 2147483646 - 1073741823);
+  EXPECT_EQ(stepOffset(1431655763, -715827882), 2147483645);  // the largest offset of all
 }
 
 TEST(RandomPath, PositionsSaturateAtTheModelBounds) {
@@ -192,9 +195,53 @@ TEST(RandomPath, AppendThatDoesNotGrowTheCountStopsThePath) {
     EXPECT_EQ(added, stopAt) << "stop at " << stopAt;
     EXPECT_EQ(host.vertexCount, 1 + stopAt);
     EXPECT_EQ(host.edgeCount, stopAt > 0 ? stopAt - 1 : 0);
-    EXPECT_EQ(host.calls.back().kind, HostCall::AppendVertex) << "nothing after the failed append";
+    // The failed append is the host's last call: one reservation and one append per vertex
+    // tried, an edge for each step before it.
+    const auto count = [&](HostCall::Kind kind) { return std::count_if(host.calls.begin(), host.calls.end(),
+                                                                       [kind](const HostCall& c) { return c.kind == kind; }); };
+    EXPECT_EQ(count(HostCall::ReserveVertices), stopAt + 1);
+    EXPECT_EQ(count(HostCall::AppendVertex), stopAt + 1);
+    EXPECT_EQ(count(HostCall::ReserveEdges), stopAt > 0 ? stopAt - 1 : 0);
+    EXPECT_EQ(host.calls.back().kind, HostCall::AppendVertex);
     EXPECT_EQ(host.position(0), (Position{9, 9, 9}));
     EXPECT_TRUE(host.hostBytesIntact());
+  }
+}
+
+// A host whose counts cannot be trusted gets no call that would need them.
+RecordingHost* droppingHost = nullptr;
+HostEdgeAppend appendEdgeBeforeDropping = nullptr;
+void VAGREL_CALL appendEdgeThenDropVertices(std::int32_t first, std::int32_t second) {
+  appendEdgeBeforeDropping(first, second);
+  droppingHost->vertexCount = 0;
+}
+
+TEST(RandomPath, UntrustworthyHostCountsStopThePathWithoutAFurtherCall) {
+  struct Case {
+    const char* what;
+    std::int32_t vertexCount;  // the model before the path
+    bool dropsVerticesAtFirstEdge;
+    std::int32_t added;
+    Calls calls;
+  };
+  using K = HostCall;
+  const Case cases[] = {
+      // The next vertex would have no predecessor to step from.
+      {"the vertex count falls to 0", 0, true, 2,
+       {{K::ReserveVertices, 1}, {K::AppendVertex}, {K::ReserveVertices, 2}, {K::AppendVertex},
+        {K::ReserveEdges, 1}, {K::AppendEdge, 0, 1}}},
+      // One more vertex would wrap the count.
+      {"the vertex count is at the 32-bit limit", INT32_MAX, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    RecordingHost host;
+    host.vertexCount = c.vertexCount;
+    HostInterface record = host.record;
+    droppingHost = &host;
+    appendEdgeBeforeDropping = host.record.appendEdge;
+    if (c.dropsVerticesAtFirstEdge) record.appendEdge = appendEdgeThenDropVertices;
+    EXPECT_EQ(appendRandomPath(record, {10, 5, 5, 5}, 3), c.added) << c.what;
+    EXPECT_EQ(host.calls, c.calls) << c.what;
   }
 }
 

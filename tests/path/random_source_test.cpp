@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <ostream>
 #include <vector>
+
+#include "tests/fixtures/published_draws.h"
 
 namespace {
 
@@ -14,28 +17,23 @@ std::vector<std::int32_t> draws(std::size_t count) {
   return result;
 }
 
-struct SeedCase {
-  std::uint32_t seed;
-  std::vector<std::int32_t> firstDraws;
-};
+}  // namespace
 
-class RandomSourceSeeds : public testing::TestWithParam<SeedCase> {};
+// How the test names show a row, instead of its bytes.
+void PrintTo(const PublishedDraws& row, std::ostream* out) { *out << "seed " << row.seed; }
+
+namespace {
+
+class RandomSourceSeeds : public testing::TestWithParam<PublishedDraws> {};
 
 TEST_P(RandomSourceSeeds, SeedGivesKnownDraws) {
-  const SeedCase& c = GetParam();
+  const PublishedDraws& c = GetParam();
   seedRandom(c.seed);
   EXPECT_EQ(draws(c.firstDraws.size()), c.firstDraws);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KnownSequences, RandomSourceSeeds,
-    testing::Values(
-        SeedCase{0, {0, 346, 13854878, 1621890440, 816282396}},
-        SeedCase{1, {346, 13854878, 1621890440, 816282396, 1778554774}},
-        SeedCase{12345, {4271370, 1382990846, 2021515706, 1387358403, 189252802}},
-        SeedCase{1000000000,
-                 {255137333, 536066971, 183627504, 1754930465, 1801279129, 1651155442}},
-        SeedCase{0xFFFFFFFFU, {19674, 386986254, 633379648, 1472523813, 1500523719}}));
+INSTANTIATE_TEST_SUITE_P(KnownSequences, RandomSourceSeeds, testing::ValuesIn(publishedDraws()),
+                         [](const testing::TestParamInfo<PublishedDraws>& info) { return info.param.name; });
 
 TEST(RandomSource, ReseedingRestartsTheSequence) {
   seedRandom(12345);

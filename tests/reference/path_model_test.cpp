@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "tests/fixtures/published_draws.h"
+
 namespace {
 
 using reference::Position;
@@ -16,20 +18,10 @@ using reference::Position;
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 
-TEST(ReferenceDraws, SeedsGiveKnownSequences) {
-  const struct {
-    std::uint32_t seed;
-    std::vector<std::int32_t> draws;
-  } cases[] = {
-      {0, {0, 346, 13854878, 1621890440, 816282396}},
-      {1, {346, 13854878, 1621890440, 816282396, 1778554774}},
-      {12345, {4271370, 1382990846, 2021515706, 1387358403, 189252802}},
-      {1000000000, {255137333, 536066971, 183627504, 1754930465, 1801279129, 1651155442}},
-      {0xFFFFFFFFU, {19674, 386986254, 633379648, 1472523813, 1500523719}},
-  };
-  for (const auto& c : cases) {
+TEST(ReferenceDraws, SeedsGiveThePublishedSequences) {
+  for (const PublishedDraws& c : publishedDraws()) {
     reference::Draws draws(c.seed);
-    for (std::int32_t expected : c.draws) EXPECT_EQ(draws.next(), expected) << "seed " << c.seed;
+    for (std::int32_t expected : c.firstDraws) EXPECT_EQ(draws.next(), expected) << c.name;
   }
 }
 
