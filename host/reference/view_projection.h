@@ -51,12 +51,18 @@ constexpr double farthestCenter = 1099511627776.0;  // 2^40
 
 // A fractional pixel coordinate rounded half up, the one rounding used wherever a model point
 // becomes a pixel; clamped to +-2^30 so that far-off points stay representable.
+constexpr double pixelLimit = 1073741824.0;  // 2^30
+
+// The same, for a coordinate known to lie within +-2^30: truncation of a positive number is its
+// floor, and much cheaper than std::floor.
+inline int nearestPixelWithinLimit(double coordinate) {
+  return static_cast<int>(coordinate + (pixelLimit + 0.5)) - (1 << 30);
+}
+
 inline int nearestPixel(double coordinate) {
-  constexpr double limit = 1073741824.0;  // 2^30
-  if (!(coordinate > -limit)) return -(1 << 30);  // NaN too
-  if (coordinate >= limit - 1) return (1 << 30) - 1;
-  // Truncation of a positive number is its floor, and much cheaper than std::floor.
-  return static_cast<int>(coordinate + (limit + 0.5)) - (1 << 30);
+  if (!(coordinate > -pixelLimit)) return -(1 << 30);  // NaN too
+  if (coordinate >= pixelLimit - 1) return (1 << 30) - 1;
+  return nearestPixelWithinLimit(coordinate);
 }
 
 struct ViewProjection {

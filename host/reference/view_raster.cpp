@@ -1,6 +1,7 @@
 #include "host/reference/view_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 
@@ -18,6 +19,7 @@ struct Target {
   int stride;
   int left, top, right, bottom;  // the clip rectangle, right and bottom exclusive
 
+  bool inside(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   void put(int x, int y, std::uint32_t colour) const {
     pixels[static_cast<std::ptrdiff_t>(y) * stride + x] = colour;
   }
@@ -60,30 +62,41 @@ void drawLine(const Target& t, int x0, int y0, int x1, int y1, std::uint32_t col
     if (a0 >= aLow && a0 <= aHigh && b0 >= bFirst && b0 <= bHigh) plot(a0, b0);
     return;
   }
-  // Steps whose major coordinate is inside.
-  std::int64_t first = sa > 0 ? aLow - a0 : a0 - aHigh;
-  std::int64_t last = sa > 0 ? aHigh - a0 : a0 - aLow;
-  // Steps whose minor offset q lies in [qLow, qHigh].
-  const std::int64_t qLow = sb > 0 ? bFirst - b0 : b0 - bHigh;
-  const std::int64_t qHigh = sb > 0 ? bHigh - b0 : b0 - bFirst;
-  if (qHigh < 0) return;
-  const std::int64_t twoN = 2 * static_cast<std::int64_t>(n), twoM = 2 * static_cast<std::int64_t>(m);
-  const std::int64_t bias = sb > 0 ? n : n - 1;
-  if (m == 0) {
-    if (qLow > 0) return;
-  } else {
-    if (qLow > 0) first = std::max(first, ceilDivide(twoN * qLow - bias, twoM));
-    last = std::min(last, (twoN * (qHigh + 1) - bias - 1) / twoM);
+  const int twoN = 2 * n, twoM = 2 * m;  // the ends are near the clip: no overflow
+  const int bias = sb > 0 ? n : n - 1;
+  int first = 0, last = n;
+  const int a1 = a0 + sa * n, b1 = b0 + sb * m;
+  const bool inside = std::min(a0, a1) >= aLow && std::max(a0, a1) <= aHigh &&
+                      std::min(b0, b1) >= bFirst && std::max(b0, b1) <= bHigh;
+  if (!inside) {
+    // Steps whose major coordinate is inside, then those whose minor offset q lies in
+    // [qLow, qHigh]. In 64 bits, which on 32-bit x86 is slow enough to keep to clipped lines.
+    std::int64_t from = sa > 0 ? aLow - a0 : a0 - aHigh;
+    std::int64_t to = sa > 0 ? aHigh - a0 : a0 - aLow;
+    const std::int64_t qLow = sb > 0 ? bFirst - b0 : b0 - bHigh;
+    const std::int64_t qHigh = sb > 0 ? bHigh - b0 : b0 - bFirst;
+    if (qHigh < 0) return;
+    if (m == 0) {
+      if (qLow > 0) return;
+    } else {
+      if (qLow > 0) from = std::max(from, ceilDivide(std::int64_t{twoN} * qLow - bias, twoM));
+      to = std::min(to, (std::int64_t{twoN} * (qHigh + 1) - bias - 1) / twoM);
+    }
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min<std::int64_t>(to, n);
+    if (from > to) return;
+    first = static_cast<int>(from);
+    last = static_cast<int>(to);
   }
-  first = std::max<std::int64_t>(first, 0);
-  last = std::min<std::int64_t>(last, n);
-  if (first > last) return;
 
-  const std::int64_t start = twoM * first + bias;
-  int a = a0 + sa * static_cast<int>(first);
-  int b = b0 + sb * static_cast<int>(start / twoN);
-  std::int64_t remainder = start % twoN;
-  for (std::int64_t i = first; i <= last; ++i) {
+  int a = a0 + sa * first, b = b0;
+  int remainder = bias;
+  if (first > 0) {
+    const std::int64_t start = std::int64_t{twoM} * first + bias;
+    b += sb * static_cast<int>(start / twoN);
+    remainder = static_cast<int>(start % twoN);
+  }
+  for (int i = first; i <= last; ++i) {
     plot(a, b);
     a += sa;
     remainder += twoM;
@@ -137,28 +150,43 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
   const auto horizontal = positions[axes.horizontal];
   const auto vertical = positions[axes.vertical];
 
+  // Each vertex's pixel, and which pixels have a vertex: the dots go there after the edges, one
+  // per pixel however many vertices share it. Raw pointers and a mask of whole words keep the
+  // compiler from reloading anything inside the loop.
   const auto count = static_cast<std::size_t>(std::max(model.vertexCount, 0));
   columns_.resize(count);
   rows_.resize(count);
+  const int dottedLeft = clip.left - dotRadius, dottedTop = clip.top - dotRadius;
+  const auto dottedWidth = static_cast<unsigned>(clip.width + 2 * dotRadius);
+  const auto dottedHeight = static_cast<unsigned>(clip.height + 2 * dotRadius);
+  dotted_.assign((std::size_t{dottedWidth} * dottedHeight + 31) / 32, 0);
+  std::int32_t* const columns = columns_.data();
+  std::int32_t* const rows = rows_.data();
+  std::uint32_t* const dotted = dotted_.data();
   const double nearLeft = target.left - nearMargin, nearRight = target.right + nearMargin;
   const double nearTop = target.top - nearMargin, nearBottom = target.bottom + nearMargin;
   for (std::size_t i = 0; i < count; ++i) {
     const HostVertex& vertex = model.vertexList[i];
     const double x = view.columnOf(vertex.*horizontal);
     const double y = view.rowOf(vertex.*vertical);
-    if (x > nearLeft && x < nearRight && y > nearTop && y < nearBottom) {
-      columns_[i] = nearestPixel(x);
-      rows_[i] = nearestPixel(y);
-    } else {
-      columns_[i] = farAway;
+    if (!(x > nearLeft && x < nearRight && y > nearTop && y < nearBottom)) {
+      columns[i] = farAway;
+      continue;
+    }
+    const int column = nearestPixelWithinLimit(x), row = nearestPixelWithinLimit(y);
+    columns[i] = column;
+    rows[i] = row;
+    const auto dx = static_cast<unsigned>(column - dottedLeft), dy = static_cast<unsigned>(row - dottedTop);
+    if (dx < dottedWidth && dy < dottedHeight) {
+      const unsigned bit = dy * dottedWidth + dx;
+      dotted[bit / 32] |= 1u << (bit % 32);
     }
   }
 
   for (const ModelEdge& edge : model.edges()) {
     const auto a = static_cast<std::size_t>(edge.first), b = static_cast<std::size_t>(edge.second);
     const bool newest = newestFirstVertex >= 0 && edge.first >= newestFirstVertex;
-    const std::uint32_t colour = newest ? style.newestEdge : style.edge;
-    int x0 = columns_[a], y0 = rows_[a], x1 = columns_[b], y1 = rows_[b];
+    int x0 = columns[a], y0 = rows[a], x1 = columns[b], y1 = rows[b];
     if (x0 == farAway || x1 == farAway) {
       const HostVertex& p = model.vertexList[a];
       const HostVertex& q = model.vertexList[b];
@@ -173,32 +201,29 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
       y0 = nearestPixel(from.y);
       x1 = nearestPixel(to.x);
       y1 = nearestPixel(to.y);
+    } else if (std::abs(x1 - x0) <= (newest ? 4 : 5) && std::abs(y1 - y0) <= (newest ? 4 : 5) &&
+               target.inside(x0, y0) && target.inside(x1, y1)) {
+      // Every pixel of a line this short, a wide line's second pixels included, is at most two
+      // pixels from one of its ends, under the dots drawn there afterwards: drawing it would
+      // change nothing. In a dense view that is most edges.
+      continue;
     } else if ((x0 < target.left && x1 < target.left) || (x0 >= target.right && x1 >= target.right) ||
                (y0 < target.top && y1 < target.top) || (y0 >= target.bottom && y1 >= target.bottom)) {
       continue;  // both ends beyond the same side
     }
-    drawLine(target, x0, y0, x1, y1, colour, newest);
+    drawLine(target, x0, y0, x1, y1, newest ? style.newestEdge : style.edge, newest);
   }
 
-  // A vertex's dot is skipped when a dot with the same centre is already drawn: all dots have
-  // one colour, so drawing it again would change nothing.
-  const int dottedLeft = target.left - dotRadius, dottedTop = target.top - dotRadius;
-  const int dottedWidth = clip.width + 2 * dotRadius, dottedHeight = clip.height + 2 * dotRadius;
-  dotted_.assign(static_cast<std::size_t>(dottedWidth) * static_cast<std::size_t>(dottedHeight), 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (columns_[i] == farAway) continue;
-    const int x = columns_[i] - dottedLeft, y = rows_[i] - dottedTop;
-    if (x < 0 || x >= dottedWidth || y < 0 || y >= dottedHeight) continue;
-    std::uint8_t& done = dotted_[static_cast<std::size_t>(y) * static_cast<std::size_t>(dottedWidth) +
-                                 static_cast<std::size_t>(x)];
-    if (done != 0) continue;
-    done = 1;
-    const int left = std::max(columns_[i] - dotRadius, target.left);
-    const int right = std::min(columns_[i] + dotRadius + 1, target.right);
-    const int top = std::max(rows_[i] - dotRadius, target.top);
-    const int bottom = std::min(rows_[i] + dotRadius + 1, target.bottom);
-    for (int row = top; row < bottom; ++row) {
-      for (int column = left; column < right; ++column) target.put(column, row, style.vertex);
+  for (std::size_t word = 0; word < dotted_.size(); ++word) {
+    for (std::uint32_t bits = dotted[word]; bits != 0; bits &= bits - 1) {
+      const auto bit = static_cast<unsigned>(word * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
+      const int x = static_cast<int>(bit % dottedWidth) + dottedLeft;
+      const int y = static_cast<int>(bit / dottedWidth) + dottedTop;
+      const int left = std::max(x - dotRadius, target.left), right = std::min(x + dotRadius + 1, target.right);
+      const int top = std::max(y - dotRadius, target.top), bottom = std::min(y + dotRadius + 1, target.bottom);
+      for (int py = top; py < bottom; ++py) {
+        for (int px = left; px < right; ++px) target.put(px, py, style.vertex);
+      }
     }
   }
 }

@@ -1,8 +1,8 @@
 // Draws the model's edges and vertices for one view straight into 32-bit pixels, so that a view
-// of a million vertices costs tens of milliseconds rather than a million calls into the
-// graphics system. The cost grows with the vertex count and with the pixels actually drawn:
-// an edge is walked only over the part of it inside the clip rectangle, an edge whose ends fall
-// on one pixel is that pixel, and a vertex whose dot is already drawn is skipped.
+// of a million vertices costs milliseconds rather than a million calls into the graphics system.
+// The cost grows with the vertex count and with the pixels drawn: an edge is walked only over
+// its part inside the clip rectangle, an edge that its ends' dots will cover is not drawn at
+// all, and vertices sharing a pixel share one dot.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,7 @@ class ViewRaster {
 
  private:
   // Scratch kept from call to call, so that drawing allocates nothing once it has grown.
-  std::vector<std::int32_t> columns_;  // each vertex's pixel, or `farAway` in columns_
+  std::vector<std::int32_t> columns_;  // each vertex's pixel, or a marker for one far away
   std::vector<std::int32_t> rows_;
-  std::vector<std::uint8_t> dotted_;   // the clip rectangle widened by the dot's half size
+  std::vector<std::uint32_t> dotted_;  // a bit per pixel with a vertex, over the clip widened by a dot's reach
 };

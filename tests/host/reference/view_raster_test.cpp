@@ -29,6 +29,11 @@ ModelPosition atPixel(int width, int height, int x, int y) {
   return {x - width / 2, height / 2 - y, 0};
 }
 
+void drawOne(Canvas& canvas, const PixelRect& clip, const ViewProjection& view, const HostModel& model,
+             std::int32_t newestFirstVertex) {
+  ViewRaster().draw(canvas.view(), clip, view, model, newestFirstVertex, style);
+}
+
 struct Segment {
   int x0, y0, x1, y1;
 };
@@ -70,18 +75,32 @@ void stampDot(Canvas& c, int x, int y) {
 }  // namespace
 
 TEST(ViewRaster, AnEdgeIsTheTrueLineRoundedAndItsEndsAreDots) {
+  // Long and short ones, the short ones as thin and as wide lines, in every direction.
   const Segment segments[] = {{10, 30, 50, 30}, {30, 5, 30, 55}, {5, 5, 55, 55},  {55, 10, 8, 20},
-                              {20, 58, 26, 3},  {40, 40, 40, 40}, {3, 50, 57, 47}, {50, 2, 47, 59}};
+                              {20, 58, 26, 3},  {40, 40, 40, 40}, {3, 50, 57, 47}, {50, 2, 47, 59},
+                              {20, 20, 24, 24}, {20, 20, 16, 23}, {20, 20, 25, 21}, {20, 20, 20, 15},
+                              {20, 20, 23, 17}, {20, 20, 17, 24}, {20, 20, 21, 20}, {20, 20, 25, 25},
+                              {20, 20, 25, 15}, {20, 20, 26, 23}, {20, 20, 14, 20}, {20, 20, 15, 26}};
   for (const Segment& s : segments) {
-    HostModel model;
-    addSegments(model, 60, 60, {s});
-    Canvas drawn(60, 60), expected(60, 60);
-    ViewRaster().draw(drawn.view(), {0, 0, 60, 60}, pixelView(60, 60), model, -1, style);
-    for (const auto& [x, y] : trueLine(s)) expected.pixels[static_cast<std::size_t>(y * 60 + x)] = edgeColour;
-    stampDot(expected, s.x0, s.y0);
-    stampDot(expected, s.x1, s.y1);
-    EXPECT_EQ(drawn.pixels, expected.pixels)
-        << "segment " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1;
+    for (const bool newest : {false, true}) {
+      HostModel model;
+      addSegments(model, 60, 60, {s});
+      Canvas drawn(60, 60), expected(60, 60);
+      drawOne(drawn, {0, 0, 60, 60}, pixelView(60, 60), model, newest ? 0 : -1);
+      const bool xMajor = std::abs(s.x1 - s.x0) >= std::abs(s.y1 - s.y0);
+      for (const auto& [x, y] : trueLine(s)) {
+        expected.pixels[static_cast<std::size_t>(y * 60 + x)] = newest ? newestColour : edgeColour;
+        if (newest) {
+          // The second pixel of a wide line is the next one across it.
+          const int wx = xMajor ? x : x + 1, wy = xMajor ? y + 1 : y;
+          expected.pixels[static_cast<std::size_t>(wy * 60 + wx)] = newestColour;
+        }
+      }
+      stampDot(expected, s.x0, s.y0);
+      stampDot(expected, s.x1, s.y1);
+      EXPECT_EQ(drawn.pixels, expected.pixels) << "segment " << s.x0 << "," << s.y0 << " to " << s.x1
+                                               << "," << s.y1 << (newest ? ", newest" : "");
+    }
   }
 }
 
@@ -89,7 +108,7 @@ TEST(ViewRaster, TheNewestPathIsWideAndInItsOwnColourUnderTheDots) {
   HostModel model;
   addSegments(model, 60, 60, {{5, 10, 40, 10}, {5, 30, 40, 30}});  // vertices 0-1, then 2-3
   Canvas c(60, 60);
-  ViewRaster().draw(c.view(), {0, 0, 60, 60}, pixelView(60, 60), model, 2, style);
+  drawOne(c, {0, 0, 60, 60}, pixelView(60, 60), model, 2);
   EXPECT_EQ(c.at(20, 10), edgeColour);
   EXPECT_EQ(c.at(20, 11), 0u) << "an older edge is one pixel wide";
   EXPECT_EQ(c.at(20, 30), newestColour);
@@ -115,11 +134,10 @@ TEST(ViewRaster, AClippedDrawingHasExactlyTheWholeDrawingsPixelsInsideTheClip) {
   ViewProjection wholeView = pixelView(w, h);
   wholeView.frame.left = 3 * w;
   wholeView.frame.top = 3 * h;
-  ViewRaster raster;
   const std::int32_t newest = model.vertexCount / 2;
-  raster.draw(whole.view(), {0, 0, 7 * w, 7 * h}, wholeView, model, newest, style);
+  drawOne(whole, {0, 0, 7 * w, 7 * h}, wholeView, model, newest);
   const PixelRect clip{9, 7, w - 20, h - 15};
-  raster.draw(clipped.view(), clip, pixelView(w, h), model, newest, style);
+  drawOne(clipped, clip, pixelView(w, h), model, newest);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const bool inside = x >= clip.left && x < clip.left + clip.width && y >= clip.top &&
@@ -151,7 +169,7 @@ TEST(ViewRaster, EdgesFromFarAwayCrossTheViewWhereTheirLinesDo) {
     model.appendEdge(0, 1);
     Canvas canvas(w, h);
     const ViewProjection view = pixelView(w, h);
-    ViewRaster().draw(canvas.view(), {0, 0, w, h}, view, model, -1, style);
+    drawOne(canvas, {0, 0, w, h}, view, model, -1);
     const PixelPoint through = view.toPixel(c.through);
     for (int x = 0; x < w; ++x) {
       const double trueRow = through.y + c.slope * (x - through.x);
@@ -178,7 +196,7 @@ TEST(ViewRaster, DotsAreCutAtTheClipAndFarVerticesHaveNone) {
   model.setPosition(1, atPixel(40, 40, 30, 30));
   model.setPosition(2, {2000000000, 0, 0});
   Canvas c(40, 40);
-  ViewRaster().draw(c.view(), {4, 4, 32, 32}, pixelView(40, 40), model, -1, style);
+  drawOne(c, {4, 4, 32, 32}, pixelView(40, 40), model, -1);
   EXPECT_EQ(c.at(4, 20), vertexColour);
   EXPECT_EQ(c.at(7, 22), vertexColour);
   EXPECT_EQ(c.at(3, 20), 0u);
