@@ -1,6 +1,7 @@
 // The reference host's window under Wine with paths of 10^4 to 10^6 vertices: how long the host
 // holds up the plug-in's call, how long it takes after the call until the path is on the screen,
-// and how long a redraw of the whole window takes, and one after the cursor moved.
+// how long the window takes to show a zoom by the wheel, which draws everything again, and how
+// long to show the cursor moved.
 #include <windows.h>
 
 #include <cstdint>
@@ -32,9 +33,12 @@ Function exported(HMODULE module, const char* name) {
 int main() {
   const wchar_t pluginFile[] = L"walk_plugin.dll";  // beside the benchmark, where it runs
   std::printf("Reference host window, 900 x 700, a random walk added by a plug-in without a dialog\n");
-  std::printf("(milliseconds, median of %d; the plug-in's own time for comparison)\n\n", repetitions);
+  std::printf("(milliseconds, median of %d): the plug-in's own time; the host's notifyModelChanged\n"
+              "inside the call; from the call's return to the path on the screen; a zoom by one\n"
+              "wheel notch, which draws everything again, in wall time and in this thread's run\n"
+              "time (10 ms steps); the cursor moved.\n\n", repetitions);
   std::printf("%10s %10s %14s %12s %13s %18s %14s\n", "vertices", "plug-in", "host in call", "after call",
-              "full redraw", "(its thread time)", "cursor moved");
+              "wheel zoom", "(its thread time)", "cursor moved");
   for (std::int32_t vertices : {10000, 100000, 1000000}) {
     std::wstring problem;
     auto plugin = PluginLibrary::load(pluginFile, problem);
@@ -73,12 +77,18 @@ int main() {
       afterCall.push_back(seconds(total - lastCallTicks()) * 1e3);
     }
     for (int i = 0; i < repetitions; ++i) {
+      // One notch of the wheel over the front view: new views, everything is drawn again.
+      const PixelRect& front = window.views()[1].frame;
+      POINT pointer{front.left + front.width / 3, front.top + front.height / 3};
+      ClientToScreen(window.handle(), &pointer);
       LONGLONG start = now();
       const double threadStart = threadSeconds();
-      window.fitViews();  // new views: everything is drawn again
+      SendMessageW(window.handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(pointer.x, pointer.y));
       UpdateWindow(window.handle());
       full.push_back(seconds(now() - start) * 1e3);
       fullThread.push_back((threadSeconds() - threadStart) * 1e3);
+      window.fitViews();
+      UpdateWindow(window.handle());
 
       start = now();
       window.setCursor({i * 10, 0, 0});

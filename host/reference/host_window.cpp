@@ -223,10 +223,10 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       endDrag(Drag::Pan, pixelOf(lParam));
       return 0;
     case WM_CAPTURECHANGED:
-      drag_ = Drag::None;
+      if (reinterpret_cast<HWND>(lParam) != window_) drag_ = Drag::None;
       return 0;
     case WM_MOUSEWHEEL: {
-      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // the wheel reports the screen's
+      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // unlike the buttons', on the screen
       ScreenToClient(window_, &screen);
       onWheel({screen.x, screen.y}, GET_WHEEL_DELTA_WPARAM(wParam));
       return 0;
@@ -353,32 +353,26 @@ PathOutcome HostWindow::makeRandomPath() {
   return outcome;
 }
 
-bool HostWindow::undo() {
-  if (inPluginCall_) return false;
-  bool undone = false;
-  try {
-    undone = model_.undo();
-  } catch (const std::bad_alloc&) {
-    MessageBoxW(window_, L"There is not enough memory to undo.", windowTitle, MB_OK | MB_ICONERROR);
-    return false;
-  }
-  lastPathSummary_ = undone ? L"Undone" : L"Nothing to undo";
-  contentsChanged();
-  return undone;
-}
+bool HostWindow::undo() { return stepThroughHistory(&HostModel::undo, L"Undone", L"Nothing to undo"); }
 
-bool HostWindow::redo() {
+bool HostWindow::redo() { return stepThroughHistory(&HostModel::redo, L"Redone", L"Nothing to redo"); }
+
+bool HostWindow::stepThroughHistory(bool (HostModel::*step)(), const wchar_t* done, const wchar_t* nothing) {
   if (inPluginCall_) return false;
-  bool redone = false;
+  bool stepped = false;
   try {
-    redone = model_.redo();
+    stepped = (model_.*step)();
   } catch (const std::bad_alloc&) {
-    MessageBoxW(window_, L"There is not enough memory to redo.", windowTitle, MB_OK | MB_ICONERROR);
+    MessageBoxW(window_, L"There is not enough memory for this step.", windowTitle, MB_OK | MB_ICONERROR);
     return false;
   }
-  lastPathSummary_ = redone ? L"Redone" : L"Nothing to redo";
-  contentsChanged();
-  return redone;
+  lastPathSummary_ = stepped ? done : nothing;
+  if (stepped) {
+    contentsChanged();
+  } else {
+    refresh();
+  }
+  return stepped;
 }
 
 bool HostWindow::clearModel() {
@@ -468,6 +462,7 @@ void HostWindow::fitViews() {
 }
 
 void HostWindow::setCamera(const ViewCamera& camera) {
+  if (camera == camera_) return;  // a pan that has not moved yet, a fit of fitted views
   camera_ = camera;
   views_ = viewsOf(camera_, viewFrames());
   viewsLayerCurrent_ = false;
@@ -484,10 +479,10 @@ int HostWindow::viewAt(PixelPoint pixel) const {
 void HostWindow::beginDrag(Drag drag, PixelPoint pixel) {
   dragView_ = viewAt(pixel);
   if (dragView_ < 0) return;
+  SetCapture(window_);  // the drag goes on where the pointer leaves the window
   drag_ = drag;
   dragStart_ = pixel;
   dragCamera_ = camera_;
-  SetCapture(window_);
   onMouseMove(pixel);
 }
 

@@ -67,6 +67,7 @@ class HostWindow {
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void onCommand(int command);
+  bool stepThroughHistory(bool (HostModel::*step)(), const wchar_t* done, const wchar_t* nothing);
   void onKey(WPARAM key);
   void beginDrag(Drag drag, PixelPoint pixel);
   void endDrag(Drag drag, PixelPoint pixel);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -536,7 +537,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LeaveCase{Leave::Exit, false, IDCANCEL, false}, LeaveCase{Leave::Exit, false, IDNO, true},
                     LeaveCase{Leave::CloseBox, false, IDCANCEL, false},
                     LeaveCase{Leave::CloseBox, false, IDNO, true}, LeaveCase{Leave::Exit, true, 0, true},
-                    LeaveCase{Leave::CloseBox, true, 0, true}));
+                    LeaveCase{Leave::CloseBox, true, 0, true}),
+    [](const testing::TestParamInfo<LeaveCase>& info) {
+      const LeaveCase& c = info.param;
+      return std::string(c.how == Leave::Exit ? "Exit" : "CloseBox") + (c.saved ? "Saved" : "Unsaved") +
+             (c.answer == IDNO ? "AnsweredNo" : c.answer == IDCANCEL ? "AnsweredCancel" : "");
+    });
 
 TEST_F(HostWindowTest, YesToSavingOpensTheSaveDialogAndCancellingItKeepsTheWindow) {
   addPath(4);
