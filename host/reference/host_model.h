@@ -6,6 +6,9 @@
 // it moves whenever it grows: a plug-in must read the array's address again after every call
 // into the host. The counts, the array address, the cursor and the reference length are plain
 // members because the record points at them; the model therefore never moves itself.
+//
+// Undo and redo keep what they take out of the model aside: an undone path's vertices and edges
+// in a block of their own, and everything a clear removed, whose array changes hands uncopied.
 #pragma once
 
 #include <cstddef>
