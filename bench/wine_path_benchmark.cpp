@@ -17,30 +17,11 @@
 #include "reference/path_model.h"
 #include "reference_loops.h"
 #include "vector_host.h"
+#include "wine_timing.h"
 
 namespace {
 
 constexpr int repetitions = 5;
-
-double seconds(LONGLONG ticks) {
-  static const LONGLONG frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart;
-  }();
-  return static_cast<double>(ticks) / static_cast<double>(frequency);
-}
-
-LONGLONG now() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Median seconds of one path, after one path that grows the host's storage. Short paths are
 // timed in batches of about a million vertices, so that the clock's own cost does not count.

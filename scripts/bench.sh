@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks and prints their figures: the generator against the
 # hand-inlined floor of its calling contract and against the walk with no host, natively and in
-# the 32-bit build under Wine, where the real library is also called with its dialog confirmed.
+# the 32-bit build under Wine, where the real library is also called with its dialog confirmed;
+# and the reference host's window adding and drawing paths of up to a million vertices.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -10,7 +11,7 @@ scripts/install-deps.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target path_benchmark
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target wine_path_benchmark
+cmake --build --preset windows --target wine_path_benchmark host_window_benchmark
 
 echo "== native (x86_64), Google Benchmark"
 build/native/path_benchmark --benchmark_min_time=0.3 --benchmark_repetitions=5 \
@@ -23,5 +24,7 @@ echo "== 32-bit Windows build under Wine"
 trap wine_session_stop EXIT
 wine_session_start "$root/build/windows"
 (cd build/windows && wine wine_path_benchmark.exe)
+echo
+(cd build/windows && wine host_window_benchmark.exe)
 echo
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"

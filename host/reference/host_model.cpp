@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -91,25 +92,98 @@ bool HostModel::hostBytesIntact(std::int32_t index) const {
 }
 
 void HostModel::beginChange() {
-  changeMarks_.push_back({vertexCount, edgeCount});
+  Change change;
+  change.vertexStart = vertexCount;
+  change.edgeStart = edgeCount;
+  change.state = ++lastState_;
+  done_.push_back(std::move(change));
   ++changeNumber_;
 }
 
-bool HostModel::undoLastChange() {
-  if (changeMarks_.empty()) return false;
-  const ChangeMark mark = changeMarks_.back();
-  changeMarks_.pop_back();
-  vertexCount = mark.vertexCount;
-  edges_.resize(static_cast<std::size_t>(mark.edgeCount));
-  edgeCount = mark.edgeCount;
+bool HostModel::endChange() {
+  if (done_.empty()) return false;
+  const Change& change = done_.back();
+  if (vertexCount == change.vertexStart && edgeCount == change.edgeStart) {
+    done_.pop_back();
+    return false;
+  }
+  undone_.clear();
   return true;
 }
 
-void HostModel::clear() {
-  vertexCount = 0;
-  edges_.clear();
-  edgeCount = 0;
-  changeMarks_.clear();
+bool HostModel::undo() {
+  if (done_.empty()) return false;
+  Change& change = done_.back();
+  if (change.clears) {
+    swapContents(change.held);  // the model is empty, as the clear left it
+  } else {
+    // Copied out before anything changes, so that running out of memory leaves the model as it was.
+    Contents tail;
+    tail.vertexCount = vertexCount - change.vertexStart;
+    tail.vertexCapacity = tail.vertexCount;
+    tail.vertices.reset(new HostVertex[static_cast<std::size_t>(tail.vertexCount)]);
+    tail.edges.assign(edges_.begin() + change.edgeStart, edges_.end());
+    if (tail.vertexCount > 0) {
+      std::memcpy(tail.vertices.get(), vertexList + change.vertexStart,
+                  sizeof(HostVertex) * static_cast<std::size_t>(tail.vertexCount));
+    }
+    vertexCount = change.vertexStart;
+    edges_.resize(static_cast<std::size_t>(change.edgeStart));
+    edgeCount = change.edgeStart;
+    change.held = std::move(tail);
+  }
+  undone_.push_back(std::move(change));
+  done_.pop_back();
+  return true;
+}
+
+bool HostModel::redo() {
+  if (undone_.empty()) return false;
+  Change& change = undone_.back();
+  if (change.clears) {
+    swapContents(change.held);
+  } else {
+    Contents& tail = change.held;
+    reserveVertices(vertexCount + tail.vertexCount);
+    edges_.reserve(edges_.size() + tail.edges.size());
+    if (tail.vertexCount > 0) {
+      std::memcpy(vertexList + vertexCount, tail.vertices.get(),
+                  sizeof(HostVertex) * static_cast<std::size_t>(tail.vertexCount));
+    }
+    vertexCount += tail.vertexCount;
+    edges_.insert(edges_.end(), tail.edges.begin(), tail.edges.end());
+    edgeCount = static_cast<std::int32_t>(edges_.size());
+    tail = {};
+  }
+  done_.push_back(std::move(change));
+  undone_.pop_back();
+  return true;
+}
+
+bool HostModel::clear() {
+  if (vertexCount == 0 && edgeCount == 0) return false;
+  Change change;
+  change.clears = true;
+  change.state = ++lastState_;
+  swapContents(change.held);  // the whole block changes hands; nothing is copied
+  done_.push_back(std::move(change));
+  undone_.clear();
+  return true;
+}
+
+std::int32_t HostModel::newestAppendStart() const {
+  if (done_.empty() || done_.back().clears || done_.back().vertexStart == vertexCount) return -1;
+  return done_.back().vertexStart;
+}
+
+void HostModel::swapContents(Contents& other) {
+  HostVertex* const vertices = other.vertices.release();
+  other.vertices.reset(vertexList);
+  vertexList = vertices;
+  std::swap(vertexCount, other.vertexCount);
+  std::swap(vertexCapacity_, other.vertexCapacity);
+  edges_.swap(other.edges);
+  edgeCount = static_cast<std::int32_t>(edges_.size());
 }
 
 ModelBounds HostModel::bounds() const {

@@ -6,10 +6,14 @@
 // it moves whenever it grows: a plug-in must read the array's address again after every call
 // into the host. The counts, the array address, the cursor and the reference length are plain
 // members because the record points at them; the model therefore never moves itself.
+//
+// Undo and redo keep what they take out of the model aside: an undone path's vertices and edges
+// in a block of their own, and everything a clear removed, whose array changes hands uncopied.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "plugin/host_interface.h"
@@ -65,24 +69,56 @@ class HostModel {
   // the vertex, and no plug-in may alter them.
   bool hostBytesIntact(std::int32_t index) const;
 
-  // Undo works in whole changes: a change is everything appended after `beginChange`.
+  // Undo and redo work in whole changes: everything appended between `beginChange` and
+  // `endChange` (one plug-in call), or one clear. The contents change only through changes, so
+  // undoing a change always finds the model as the change left it.
   void beginChange();
-  bool undoLastChange();
-  std::size_t undoDepth() const { return changeMarks_.size(); }
-  void clear();
+  // A change that appended nothing leaves no undo step and keeps the redo steps; any other
+  // drops them. Returns whether the change became an undo step.
+  bool endChange();
+  bool undo();
+  bool redo();
+  // Empties the model as one undo step; false, and no step, when it is empty already.
+  bool clear();
+  std::size_t undoDepth() const { return done_.size(); }
+  std::size_t redoDepth() const { return undone_.size(); }
+  // The first vertex of the newest change still in the model, when that change appended
+  // vertices; otherwise -1.
+  std::int32_t newestAppendStart() const;
+
+  // Whether the contents differ from those at the last `markSaved`, or at the start: undoing
+  // or redoing back to them makes the model saved again.
+  bool unsavedChanges() const { return currentState() != savedState_; }
+  void markSaved() { savedState_ = currentState(); }
 
   ModelBounds bounds() const;
   ModelPosition cursor() const { return {cursorX, cursorY, cursorZ}; }
 
  private:
-  struct ChangeMark {
-    std::int32_t vertexCount;
-    std::int32_t edgeCount;
+  // Vertices and edges that a change holds outside the model: the tail an undone append took
+  // away, or everything an applied clear took away.
+  struct Contents {
+    std::unique_ptr<HostVertex[]> vertices;
+    std::int32_t vertexCount = 0;
+    std::int32_t vertexCapacity = 0;
+    std::vector<ModelEdge> edges;
+  };
+  struct Change {
+    bool clears = false;
+    std::int32_t vertexStart = 0;  // an append's counts before it
+    std::int32_t edgeStart = 0;
+    std::uint64_t state = 0;  // names the contents right after the change
+    Contents held;
   };
   void stampHostBytes(HostVertex& vertex) const;
+  void swapContents(Contents& other);
+  std::uint64_t currentState() const { return done_.empty() ? 0 : done_.back().state; }
 
   std::int32_t vertexCapacity_ = 0;
   std::uint32_t changeNumber_ = 0;
   std::vector<ModelEdge> edges_;
-  std::vector<ChangeMark> changeMarks_;
+  std::vector<Change> done_;
+  std::vector<Change> undone_;
+  std::uint64_t lastState_ = 0;
+  std::uint64_t savedState_ = 0;
 };

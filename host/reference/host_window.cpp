@@ -3,9 +3,11 @@
 #include <commdlg.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -19,9 +21,11 @@ const wchar_t windowTitle[] = L"Vagrel reference host";
 enum Command : int {
   commandMakePath = 100,
   commandUndo,
+  commandRedo,
   commandClear,
   commandSaveObj,
   commandExit,
+  commandFit,
   commandCursorToOrigin,
   commandReferenceFirst = 200,  // one per entry of referenceLengths
 };
@@ -29,6 +33,12 @@ enum Command : int {
 constexpr std::array<double, 6> referenceLengths{1, 10, 100, 1000, 10000, 100000};
 constexpr int statusHeight = 24;
 constexpr int viewMargin = 28;
+constexpr int frameBorder = 4;  // the white frame's sunken edge, inside the view's rectangle
+constexpr double zoomPerWheelNotch = 1.25;
+constexpr ModelStyle modelStyle{rgbPixel(40, 70, 160), rgbPixel(0, 120, 60), rgbPixel(20, 20, 20)};
+const std::array<const wchar_t*, 3> viewTitles{L"Top (X right, Y up)", L"Front (X right, Z up)",
+                                               L"Side (Y right, Z up)"};
+const wchar_t unsavedQuestion[] = L"The model has changes that are not saved in an OBJ file.";
 
 std::wstring number(double value) {
   std::wostringstream out;
@@ -40,15 +50,20 @@ std::wstring positionText(ModelPosition p) {
   return L"(" + std::to_wstring(p.x) + L", " + std::to_wstring(p.y) + L", " + std::to_wstring(p.z) + L")";
 }
 
-HMENU buildMenu(HMENU& referenceMenu) {
+HMENU buildMenu(HMENU& editMenu, HMENU& referenceMenu) {
   HMENU file = CreatePopupMenu();
   AppendMenuW(file, MF_STRING, commandSaveObj, L"&Save as Wavefront OBJ...\tCtrl+S");
   AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(file, MF_STRING, commandExit, L"E&xit");
 
-  HMENU edit = CreatePopupMenu();
-  AppendMenuW(edit, MF_STRING, commandUndo, L"&Undo last path\tCtrl+Z");
-  AppendMenuW(edit, MF_STRING, commandClear, L"&Clear");
+  editMenu = CreatePopupMenu();
+  AppendMenuW(editMenu, MF_STRING, commandUndo, L"&Undo\tCtrl+Z");
+  AppendMenuW(editMenu, MF_STRING, commandRedo, L"&Redo\tCtrl+Y");
+  AppendMenuW(editMenu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(editMenu, MF_STRING, commandClear, L"&Clear");
+
+  HMENU view = CreatePopupMenu();
+  AppendMenuW(view, MF_STRING, commandFit, L"&Fit\tF");
 
   referenceMenu = CreatePopupMenu();
   for (std::size_t i = 0; i < referenceLengths.size(); ++i) {
@@ -64,18 +79,73 @@ HMENU buildMenu(HMENU& referenceMenu) {
 
   HMENU bar = CreateMenu();
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
-  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"&Edit");
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(editMenu), L"&Edit");
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(model), L"&Model");
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(plugin), L"&Plug-in");
   return bar;
 }
 
-void line(HDC dc, PixelPoint from, PixelPoint to) {
-  MoveToEx(dc, from.x, from.y, nullptr);
-  LineTo(dc, to.x, to.y);
+void line(HDC dc, int x0, int y0, int x1, int y1) {
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
 }
 
+// The grid shows the reference length, the unit the dialog's ratios multiply, or a power of ten
+// of it, whichever leaves 12 to 120 pixels between lines.
+double gridSpacing(double referenceLength, double scale) {
+  double spacing = referenceLength > 0 && std::isfinite(referenceLength) ? referenceLength : 1.0;
+  while (spacing * scale < 12) spacing *= 10;
+  while (spacing * scale > 120) spacing /= 10;
+  return spacing;
+}
+
+RECT insideOf(const PixelRect& frame) {
+  return {frame.left + frameBorder, frame.top + frameBorder, frame.left + frame.width - frameBorder,
+          frame.top + frame.height - frameBorder};
+}
+
+PixelPoint pixelOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
 }  // namespace
+
+// A 32-bit top-down bitmap with a device context: GDI draws into it, and so does the raster,
+// straight into its pixels.
+class HostWindow::Surface {
+ public:
+  Surface(HDC like, int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(like);
+    bitmap_ = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (dc_ != nullptr && bitmap_ != nullptr) previous_ = SelectObject(dc_, bitmap_);
+  }
+  ~Surface() {
+    if (previous_ != nullptr) SelectObject(dc_, previous_);
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    if (dc_ != nullptr) DeleteDC(dc_);
+  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  bool usable() const { return previous_ != nullptr && bits_ != nullptr; }
+  bool fits(int width, int height) const { return usable() && width == width_ && height == height_; }
+  HDC dc() const { return dc_; }
+  std::uint32_t* pixels() const { return static_cast<std::uint32_t*>(bits_); }
+
+ private:
+  int width_;
+  int height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
 
 std::wstring describeBounds(const ModelBounds& bounds) {
   if (bounds.empty) return L"empty";
@@ -104,11 +174,14 @@ bool HostWindow::create(int width, int height, int showCommand) {
   font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  HMENU menu = buildMenu(referenceMenu_);
+  bounds_ = model_.bounds();
+  HMENU menu = buildMenu(editMenu_, referenceMenu_);
   window_ = CreateWindowExW(0, windowClass, windowTitle, WS_OVERLAPPEDWINDOW, 40, 40, width,
                             height, nullptr, menu, instance, this);
   if (window_ == nullptr) return false;
+  fitViews();
   updateMenu();
+  refresh();
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
   return true;
@@ -132,19 +205,36 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       onCommand(LOWORD(wParam));
       return 0;
     case WM_KEYDOWN:
-      if (GetKeyState(VK_CONTROL) < 0) {
-        if (wParam == 'R') onCommand(commandMakePath);
-        if (wParam == 'Z') onCommand(commandUndo);
-        if (wParam == 'S') onCommand(commandSaveObj);
-      }
+      onKey(wParam);
       return 0;
     case WM_LBUTTONDOWN:
-      onClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      beginDrag(Drag::Cursor, pixelOf(lParam));
+      return 0;
+    case WM_MBUTTONDOWN:
+      beginDrag(Drag::Pan, pixelOf(lParam));
       return 0;
     case WM_MOUSEMOVE:
-      if (wParam & MK_LBUTTON) onClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      onMouseMove(pixelOf(lParam));
       return 0;
+    case WM_LBUTTONUP:
+      endDrag(Drag::Cursor, pixelOf(lParam));
+      return 0;
+    case WM_MBUTTONUP:
+      endDrag(Drag::Pan, pixelOf(lParam));
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window_) drag_ = Drag::None;
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // unlike the buttons', on the screen
+      ScreenToClient(window_, &screen);
+      onWheel({screen.x, screen.y}, GET_WHEEL_DELTA_WPARAM(wParam));
+      return 0;
+    }
     case WM_SIZE:
+      views_ = viewsOf(camera_, viewFrames());
+      if (fitPending_) fitViews();
+      viewsLayerCurrent_ = false;
       InvalidateRect(window_, nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND:
@@ -154,19 +244,18 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(window_, &ps);
       RECT client;
       GetClientRect(window_, &client);
-      HDC back = CreateCompatibleDC(dc);
-      HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-      HGDIOBJ previous = SelectObject(back, bitmap);
-      paint(back, client);
-      BitBlt(dc, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
-      SelectObject(back, previous);
-      DeleteObject(bitmap);
-      DeleteDC(back);
+      paint(dc, client);
       EndPaint(window_, &ps);
       return 0;
     }
+    case WM_PRINTCLIENT: {
+      RECT client;
+      GetClientRect(window_, &client);
+      paint(reinterpret_cast<HDC>(wParam), client);
+      return 0;
+    }
     case WM_CLOSE:
-      DestroyWindow(window_);
+      close();
       return 0;
     case WM_DESTROY:
       window_ = nullptr;
@@ -192,16 +281,22 @@ void HostWindow::onCommand(int command) {
       return;
     }
     case commandUndo:
-      undoLastPath();
+      undo();
+      return;
+    case commandRedo:
+      redo();
       return;
     case commandClear:
-      clearModel();
+      askToClear();
       return;
     case commandSaveObj:
       askToSaveObj();
       return;
     case commandExit:
-      DestroyWindow(window_);
+      close();
+      return;
+    case commandFit:
+      fitViews();
       return;
     case commandCursorToOrigin:
       setCursor({});
@@ -214,6 +309,17 @@ void HostWindow::onCommand(int command) {
   }
 }
 
+void HostWindow::onKey(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) < 0) {
+    if (key == 'R') onCommand(commandMakePath);
+    if (key == 'Z') onCommand(commandUndo);
+    if (key == 'Y') onCommand(commandRedo);
+    if (key == 'S') onCommand(commandSaveObj);
+  } else if (key == 'F' || key == VK_HOME) {
+    onCommand(commandFit);
+  }
+}
+
 PathOutcome HostWindow::makeRandomPath() {
   PathOutcome outcome;
   if (!plugin_ || inPluginCall_) return outcome;
@@ -223,7 +329,7 @@ PathOutcome HostWindow::makeRandomPath() {
   model_.beginChange();
   {
     // The record lives exactly as long as the call: the plug-in keeps nothing of it.
-    HostRecord record(model_, [this] { modelChanged(); });
+    HostRecord record(model_, [this] { contentsChanged(); });
     inPluginCall_ = true;
     outcome.secondBefore = std::time(nullptr);
     outcome.confirmed = plugin_->makeRandomPath(window_, record.record());
@@ -231,41 +337,71 @@ PathOutcome HostWindow::makeRandomPath() {
     inPluginCall_ = false;
     outcome.counts = record.counts();
   }
-  const std::int32_t added = model_.vertexCount - outcome.verticesBefore;
-  if (added == 0 && model_.edgeCount == outcome.edgesBefore) {
-    model_.undoLastChange();  // a cancelled call leaves no empty undo step behind
+  // A call that adds nothing leaves no empty undo step behind.
+  const bool changed = model_.endChange();
+  const std::wstring added = std::to_wstring(model_.vertexCount - outcome.verticesBefore) +
+                             L" vertices, " + std::to_wstring(model_.edgeCount - outcome.edgesBefore) +
+                             L" edges";
+  if (outcome.confirmed) {
+    lastPathSummary_ = changed ? L"Last path: " + added : L"Last call: confirmed, but nothing added";
   } else {
-    lastPathStart_ = outcome.verticesBefore;
-    lastPathSummary_ = L"Last path: " + std::to_wstring(added) + L" vertices, " +
-                       std::to_wstring(model_.edgeCount - outcome.edgesBefore) + L" edges";
+    lastPathSummary_ = changed ? L"Last call: cancelled, yet it added " + added
+                               : L"Last call: cancelled, model unchanged";
   }
-  if (!outcome.confirmed) lastPathSummary_ = L"Last call: cancelled, model unchanged";
-  modelChanged();
+  if (changed) contentsChanged();
+  refresh();
   return outcome;
 }
 
-bool HostWindow::undoLastPath() {
-  const bool undone = model_.undoLastChange();
-  lastPathStart_ = -1;
-  lastPathSummary_ = undone ? L"Undone: the last path" : L"Nothing to undo";
-  modelChanged();
-  return undone;
+bool HostWindow::undo() { return stepThroughHistory(&HostModel::undo, L"Undone", L"Nothing to undo"); }
+
+bool HostWindow::redo() { return stepThroughHistory(&HostModel::redo, L"Redone", L"Nothing to redo"); }
+
+bool HostWindow::stepThroughHistory(bool (HostModel::*step)(), const wchar_t* done, const wchar_t* nothing) {
+  if (inPluginCall_) return false;
+  bool stepped = false;
+  try {
+    stepped = (model_.*step)();
+  } catch (const std::bad_alloc&) {
+    MessageBoxW(window_, L"There is not enough memory for this step.", windowTitle, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  lastPathSummary_ = stepped ? done : nothing;
+  if (stepped) {
+    contentsChanged();
+  } else {
+    refresh();
+  }
+  return stepped;
 }
 
-void HostWindow::clearModel() {
-  model_.clear();
-  lastPathStart_ = -1;
-  lastPathSummary_.clear();
-  modelChanged();
+bool HostWindow::clearModel() {
+  if (inPluginCall_ || !model_.clear()) return false;
+  lastPathSummary_ = L"Cleared; Undo brings the model back";
+  contentsChanged();
+  return true;
 }
 
-bool HostWindow::saveObj(const std::wstring& path) const {
+void HostWindow::askToClear() {
+  if (model_.unsavedChanges() &&
+      MessageBoxW(window_, (std::wstring(unsavedQuestion) + L"\n\nClear it anyway? Undo brings it back.").c_str(),
+                  L"Clear", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+    return;
+  }
+  clearModel();
+}
+
+bool HostWindow::saveObj(const std::wstring& path) {
   std::ofstream file(path.c_str(), std::ios::binary);  // "\n" line ends on every system
   writeObj(file, model_);
-  return static_cast<bool>(file.flush());
+  if (!file.flush()) return false;
+  model_.markSaved();
+  refresh();
+  return true;
 }
 
-void HostWindow::askToSaveObj() {
+// True when the model was written.
+bool HostWindow::askToSaveObj() {
   wchar_t path[MAX_PATH] = L"path.obj";
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -275,40 +411,126 @@ void HostWindow::askToSaveObj() {
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrDefExt = L"obj";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileNameW(&dialog)) return;
+  if (!GetSaveFileNameW(&dialog)) return false;
   if (!saveObj(path)) {
     MessageBoxW(window_, (L"Could not write " + std::wstring(path)).c_str(), L"Save as OBJ",
                 MB_OK | MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+// Exit and the window's close box: never from inside the plug-in's call, which still uses the
+// window, and never past unsaved changes without asking.
+void HostWindow::close() {
+  if (inPluginCall_ || !mayDiscardChanges()) return;
+  DestroyWindow(window_);
+}
+
+bool HostWindow::mayDiscardChanges() {
+  if (!model_.unsavedChanges()) return true;
+  switch (MessageBoxW(window_, (std::wstring(unsavedQuestion) + L"\n\nSave them before closing?").c_str(),
+                      windowTitle, MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES: return askToSaveObj();
+    case IDNO: return true;
+    default: return false;
   }
 }
 
 void HostWindow::setReferenceLength(double length) {
   model_.referenceLength = length;
   updateMenu();
-  modelChanged();
+  viewsLayerCurrent_ = false;  // the grid follows it
+  refresh();
 }
 
 void HostWindow::setCursor(ModelPosition cursor) {
   model_.cursorX = cursor.x;
   model_.cursorY = cursor.y;
   model_.cursorZ = cursor.z;
-  modelChanged();
+  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
 }
 
-void HostWindow::onClick(int x, int y) {
-  for (const ViewProjection& view : views_) {
-    if (view.contains({x, y})) {
-      setCursor(view.toModel({x, y}, model_.cursor()));
-      return;
-    }
+void HostWindow::fitViews() {
+  if (window_ == nullptr) return;
+  RECT client;
+  GetClientRect(window_, &client);
+  fitPending_ = client.right <= 0 || client.bottom <= 0;
+  if (fitPending_) return;
+  setCamera(fitCamera(bounds_, model_.cursor(), viewFrames(),
+                      std::max(model_.referenceLength / 2, 1.0), viewMargin));
+}
+
+void HostWindow::setCamera(const ViewCamera& camera) {
+  if (camera == camera_) return;  // a pan that has not moved yet, a fit of fitted views
+  camera_ = camera;
+  views_ = viewsOf(camera_, viewFrames());
+  viewsLayerCurrent_ = false;
+  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+}
+
+int HostWindow::viewAt(PixelPoint pixel) const {
+  for (std::size_t k = 0; k < views_.size(); ++k) {
+    if (views_[k].contains(pixel)) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+void HostWindow::beginDrag(Drag drag, PixelPoint pixel) {
+  dragView_ = viewAt(pixel);
+  if (dragView_ < 0) return;
+  SetCapture(window_);  // the drag goes on where the pointer leaves the window
+  drag_ = drag;
+  dragStart_ = pixel;
+  dragCamera_ = camera_;
+  onMouseMove(pixel);
+}
+
+void HostWindow::endDrag(Drag drag, PixelPoint pixel) {
+  if (drag_ != drag) return;
+  onMouseMove(pixel);
+  drag_ = Drag::None;
+  if (GetCapture() == window_) ReleaseCapture();
+}
+
+// A cursor drag keeps to the view it began in, even where the pointer leaves it; a pan moves
+// the picture by the pointer's way from where the drag began.
+void HostWindow::onMouseMove(PixelPoint pixel) {
+  if (drag_ == Drag::None) return;
+  const ViewProjection& view = views_[static_cast<std::size_t>(dragView_)];
+  if (drag_ == Drag::Cursor) {
+    setCursor(view.toModel(pixel, model_.cursor()));
+  } else {
+    const ViewProjection start = viewsOf(dragCamera_, viewFrames())[static_cast<std::size_t>(dragView_)];
+    setCamera(pannedBy(dragCamera_, start, pixel.x - dragStart_.x, pixel.y - dragStart_.y));
   }
 }
 
-void HostWindow::modelChanged() {
+void HostWindow::onWheel(PixelPoint pixel, int delta) {
+  const int k = viewAt(pixel);
+  if (k < 0 || drag_ == Drag::Pan) return;
+  setCamera(zoomedAbout(camera_, views_[static_cast<std::size_t>(k)], pixel,
+                        std::pow(zoomPerWheelNotch, delta / static_cast<double>(WHEEL_DELTA))));
+}
+
+// After every change of the contents, including one the plug-in reports from inside its call:
+// the views fit the new contents and are drawn again. Inside the call nothing is painted, so
+// that the call takes the plug-in's own time; the paint follows when the call returns.
+void HostWindow::contentsChanged() {
+  bounds_ = model_.bounds();
+  fitViews();
+  viewsLayerCurrent_ = false;
+  updateMenu();
+  refresh();
+}
+
+void HostWindow::refresh() {
   if (window_ == nullptr) return;
-  SetWindowTextW(window_, (std::wstring(windowTitle) + L" - " + statusText()).c_str());
+  std::wstring title = std::wstring(windowTitle) + L" - " + statusText();
+  if (model_.unsavedChanges()) title += L" (unsaved)";
+  SetWindowTextW(window_, title.c_str());
   InvalidateRect(window_, nullptr, FALSE);
-  UpdateWindow(window_);
+  if (!inPluginCall_) UpdateWindow(window_);
 }
 
 void HostWindow::updateMenu() {
@@ -317,6 +539,13 @@ void HostWindow::updateMenu() {
     CheckMenuItem(referenceMenu_, static_cast<UINT>(commandReferenceFirst) + static_cast<UINT>(i),
                   MF_BYCOMMAND | state);
   }
+  const auto enable = [this](int command, bool enabled) {
+    const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(editMenu_, static_cast<UINT>(command), MF_BYCOMMAND | state);
+  };
+  enable(commandUndo, model_.undoDepth() > 0);
+  enable(commandRedo, model_.redoDepth() > 0);
+  enable(commandClear, model_.vertexCount > 0 || model_.edgeCount > 0);
 }
 
 std::wstring HostWindow::statusText() const {
@@ -324,117 +553,132 @@ std::wstring HostWindow::statusText() const {
          std::to_wstring(model_.edgeCount);
 }
 
-std::array<PixelRect, 3> HostWindow::viewFrames(const RECT& client) const {
+std::array<PixelRect, 3> HostWindow::viewFrames() const {
+  RECT client{};
+  if (window_ != nullptr) GetClientRect(window_, &client);
   const int width = client.right / 2;
-  const int height = (client.bottom - statusHeight) / 2;
+  const int height = std::max<int>(0, client.bottom - statusHeight) / 2;
   return {PixelRect{0, 0, width, height},                            // top, above the front view
           PixelRect{0, height, width, height},                       // front
           PixelRect{width, height, client.right - width, height}};  // side, right of the front view
 }
 
 void HostWindow::paint(HDC dc, const RECT& client) {
+  const int width = client.right, height = client.bottom;
+  if (width <= 0 || height <= 0) return;
+  if (!viewsLayer_ || !viewsLayer_->fits(width, height)) {
+    viewsLayer_ = std::make_unique<Surface>(dc, width, height);
+    backBuffer_ = std::make_unique<Surface>(dc, width, height);
+    viewsLayerCurrent_ = false;
+  }
+  if (!viewsLayer_->usable() || !backBuffer_->usable()) return;
+  if (!viewsLayerCurrent_) {
+    drawViews(viewsLayer_->dc(), viewsLayer_->pixels(), client);
+    viewsLayerCurrent_ = true;
+  }
+  HDC back = backBuffer_->dc();
+  BitBlt(back, 0, 0, width, height, viewsLayer_->dc(), 0, 0, SRCCOPY);
+  HGDIOBJ previousFont = SelectObject(back, font_);
+  SetBkMode(back, TRANSPARENT);
+  for (const ViewProjection& view : views_) drawCursor(back, view);
+  drawInformation(back, {client.right / 2, 0, client.right, views_[1].frame.top});
+  drawStatus(back, client);
+  SelectObject(back, previousFont);
+  BitBlt(dc, 0, 0, width, height, back, 0, 0, SRCCOPY);
+}
+
+void HostWindow::drawViews(HDC dc, std::uint32_t* pixels, const RECT& client) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
   HGDIOBJ previousFont = SelectObject(dc, font_);
   SetBkMode(dc, TRANSPARENT);
-  const ModelBounds bounds = model_.bounds();
-  views_ = fitViews(bounds, model_.cursor(), viewFrames(client),
-                    std::max(model_.referenceLength / 2, 1.0), viewMargin);
-  paintView(dc, views_[0], L"Top (X right, Y up)");
-  paintView(dc, views_[1], L"Front (X right, Z up)");
-  paintView(dc, views_[2], L"Side (Y right, Z up)");
-  const RECT information{client.right / 2, 0, client.right, views_[1].frame.top};
-  paintInformation(dc, information);
+  SetTextColor(dc, RGB(60, 60, 60));
+  for (std::size_t k = 0; k < views_.size(); ++k) {
+    const ViewProjection& view = views_[k];
+    const PixelRect& f = view.frame;
+    RECT frame{f.left + 2, f.top + 2, f.left + f.width - 2, f.top + f.height - 2};
+    FillRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+    const RECT inside = insideOf(f);
+    if (inside.right <= inside.left || inside.bottom <= inside.top) continue;
+    drawGrid(dc, view, inside);
+    GdiFlush();  // the raster writes to the same pixels GDI has just drawn
+    try {
+      raster_.draw({pixels, client.right, client.bottom},
+                   {inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top},
+                   view, model_, model_.newestAppendStart(), modelStyle);
+    } catch (const std::bad_alloc&) {
+      // Without memory for its scratch, the view shows its grid alone.
+    }
+    TextOutW(dc, frame.left + 6, frame.top + 4, viewTitles[k], static_cast<int>(wcslen(viewTitles[k])));
+  }
+  SelectObject(dc, previousFont);
+}
 
+void HostWindow::drawGrid(HDC dc, const ViewProjection& view, const RECT& inside) const {
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
+  HPEN gridPen = CreatePen(PS_SOLID, 1, RGB(232, 232, 240));
+  HPEN axisPen = CreatePen(PS_SOLID, 1, RGB(170, 170, 190));
+  const double spacing = gridSpacing(model_.referenceLength, view.scale);
+  // Whole multiples of the spacing, counted rather than summed, so far from the origin no line
+  // gets lost to rounding.
+  const double left = view.horizontalAt(inside.left), right = view.horizontalAt(inside.right);
+  for (double k = std::ceil(left / spacing); k * spacing <= right; k += 1) {
+    SelectObject(dc, k == 0 ? axisPen : gridPen);
+    const int x = nearestPixel(view.columnOf(k * spacing));
+    line(dc, x, inside.top, x, inside.bottom);
+  }
+  const double bottom = view.verticalAt(inside.bottom), top = view.verticalAt(inside.top);
+  for (double k = std::ceil(bottom / spacing); k * spacing <= top; k += 1) {
+    SelectObject(dc, k == 0 ? axisPen : gridPen);
+    const int y = nearestPixel(view.rowOf(k * spacing));
+    line(dc, inside.left, y, inside.right, y);
+  }
+  RestoreDC(dc, saved);
+  DeleteObject(gridPen);
+  DeleteObject(axisPen);
+}
+
+// The 3D cursor: a red cross with a ring, where the next path starts.
+void HostWindow::drawCursor(HDC dc, const ViewProjection& view) const {
+  const RECT inside = insideOf(view.frame);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
+  HPEN cursorPen = CreatePen(PS_SOLID, 2, RGB(210, 30, 30));
+  SelectObject(dc, cursorPen);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  const PixelPoint c = view.toPixel(model_.cursor());
+  Ellipse(dc, c.x - 7, c.y - 7, c.x + 8, c.y + 8);
+  line(dc, c.x - 12, c.y, c.x + 13, c.y);
+  line(dc, c.x, c.y - 12, c.x, c.y + 13);
+  RestoreDC(dc, saved);
+  DeleteObject(cursorPen);
+}
+
+void HostWindow::drawInformation(HDC dc, const RECT& area) const {
+  RECT text{area.left + 12, area.top + 10, area.right - 10, area.bottom - 6};
+  std::wstring info = L"Plug-in: ";
+  info += plugin_ ? plugin_->path() : L"none. " + pluginProblem_;
+  info += L"\n\nPlug-in > Make Random Path... (Ctrl+R) adds a path at the 3D cursor.\n";
+  info += L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, "
+          L"F fits the views to the model.\n";
+  info += L"Model > Reference length sets what the ratios multiply.\n\n";
+  info += L"Bounds: " + describeBounds(bounds_) + L"\n";
+  info += L"Undo steps: " + std::to_wstring(model_.undoDepth()) + L"    Redo steps: " +
+          std::to_wstring(model_.redoDepth()) + L"\n";
+  if (!lastPathSummary_.empty()) info += lastPathSummary_ + L"\n";
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  DrawTextW(dc, info.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+void HostWindow::drawStatus(HDC dc, const RECT& client) const {
   RECT status{0, client.bottom - statusHeight, client.right, client.bottom};
   FillRect(dc, &status, GetSysColorBrush(COLOR_3DFACE));
   DrawEdge(dc, &status, BDR_SUNKENOUTER, BF_RECT);
   RECT text = status;
   text.left += 8;
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  std::wstring line = statusText() + L"    Cursor: " + positionText(model_.cursor()) +
-                      L"    Reference length: " + number(model_.referenceLength);
+  const std::wstring line = statusText() + L"    Cursor: " + positionText(model_.cursor()) +
+                            L"    Reference length: " + number(model_.referenceLength);
   DrawTextW(dc, line.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  SelectObject(dc, previousFont);
-}
-
-void HostWindow::paintView(HDC dc, const ViewProjection& view, const wchar_t* title) {
-  const PixelRect& f = view.frame;
-  RECT frame{f.left + 2, f.top + 2, f.left + f.width - 2, f.top + f.height - 2};
-  FillRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2);
-
-  // The grid shows the reference length, the unit the dialog's ratios multiply.
-  double spacing = model_.referenceLength > 0 ? model_.referenceLength : 1.0;
-  while (spacing * view.scale < 12) spacing *= 10;
-  while (spacing * view.scale > 120) spacing /= 10;
-  HPEN gridPen = CreatePen(PS_SOLID, 1, RGB(232, 232, 240));
-  HPEN axisPen = CreatePen(PS_SOLID, 1, RGB(170, 170, 190));
-  HGDIOBJ previousPen = SelectObject(dc, gridPen);
-  const double halfWidth = f.width / 2.0 / view.scale, halfHeight = f.height / 2.0 / view.scale;
-  const ViewAxes axes = axesOf(view.kind);
-  const auto place = [&](double h, double v) {
-    std::array<double, 3> p{0, 0, 0};
-    p[static_cast<std::size_t>(axes.horizontal)] = h;
-    p[static_cast<std::size_t>(axes.vertical)] = v;
-    return view.toPixel({static_cast<std::int32_t>(std::lround(p[0])),
-                         static_cast<std::int32_t>(std::lround(p[1])),
-                         static_cast<std::int32_t>(std::lround(p[2]))});
-  };
-  const double h0 = view.centerHorizontal - halfWidth, h1 = view.centerHorizontal + halfWidth;
-  const double v0 = view.centerVertical - halfHeight, v1 = view.centerVertical + halfHeight;
-  for (double h = std::floor(h0 / spacing) * spacing; h <= h1; h += spacing) {
-    SelectObject(dc, h == 0 ? axisPen : gridPen);
-    line(dc, place(h, v0), place(h, v1));
-  }
-  for (double v = std::floor(v0 / spacing) * spacing; v <= v1; v += spacing) {
-    SelectObject(dc, v == 0 ? axisPen : gridPen);
-    line(dc, place(h0, v), place(h1, v));
-  }
-
-  HPEN oldPathPen = CreatePen(PS_SOLID, 1, RGB(40, 70, 160));
-  HPEN newPathPen = CreatePen(PS_SOLID, 2, RGB(0, 120, 60));
-  for (const ModelEdge& edge : model_.edges()) {
-    const bool newest = lastPathStart_ >= 0 && edge.first >= lastPathStart_;
-    SelectObject(dc, newest ? newPathPen : oldPathPen);
-    line(dc, view.toPixel(model_.position(edge.first)), view.toPixel(model_.position(edge.second)));
-  }
-  HBRUSH vertexBrush = CreateSolidBrush(RGB(20, 20, 20));
-  for (std::int32_t i = 0; i < model_.vertexCount; ++i) {
-    const PixelPoint p = view.toPixel(model_.position(i));
-    RECT dot{p.x - 2, p.y - 2, p.x + 3, p.y + 3};
-    FillRect(dc, &dot, vertexBrush);
-  }
-
-  // The 3D cursor: a red cross with a ring, where the next path starts.
-  HPEN cursorPen = CreatePen(PS_SOLID, 2, RGB(210, 30, 30));
-  SelectObject(dc, cursorPen);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  const PixelPoint c = view.toPixel(model_.cursor());
-  Ellipse(dc, c.x - 7, c.y - 7, c.x + 8, c.y + 8);
-  line(dc, {c.x - 12, c.y}, {c.x + 13, c.y});
-  line(dc, {c.x, c.y - 12}, {c.x, c.y + 13});
-  SelectObject(dc, previousBrush);
-
-  SetTextColor(dc, RGB(60, 60, 60));
-  TextOutW(dc, frame.left + 6, frame.top + 4, title, static_cast<int>(wcslen(title)));
-  SelectObject(dc, previousPen);
-  for (HPEN pen : {gridPen, axisPen, oldPathPen, newPathPen, cursorPen}) DeleteObject(pen);
-  DeleteObject(vertexBrush);
-  RestoreDC(dc, saved);
-}
-
-void HostWindow::paintInformation(HDC dc, const RECT& area) {
-  RECT text{area.left + 12, area.top + 10, area.right - 10, area.bottom - 6};
-  std::wstring info = L"Plug-in: ";
-  info += plugin_ ? plugin_->path() : L"none. " + pluginProblem_;
-  info += L"\n\nPlug-in > Make Random Path... (Ctrl+R) adds a path at the 3D cursor.\n";
-  info += L"Click or drag in a view to place the cursor.\n";
-  info += L"Model > Reference length sets what the ratios multiply.\n\n";
-  info += L"Bounds: " + describeBounds(model_.bounds()) + L"\n";
-  info += L"Undo steps: " + std::to_wstring(model_.undoDepth()) + L"\n";
-  if (!lastPathSummary_.empty()) info += lastPathSummary_ + L"\n";
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  DrawTextW(dc, info.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
 }

@@ -1,5 +1,10 @@
 // The reference host's one window: the model in three orthographic views, the 3D cursor, a
 // status line, and the menu from which the user calls the plug-in.
+//
+// The views move only when the user zooms (wheel), pans (middle drag) or fits them (View > Fit),
+// and when the model's contents change, which fits them; placing the cursor never moves them.
+// The views with their grid and the model are drawn into a bitmap of their own, again only when
+// the model, the views or the window size change, so that moving the cursor costs a copy.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +18,7 @@
 #include "host/reference/host_record.h"
 #include "host/reference/plugin_library.h"
 #include "host/reference/view_projection.h"
+#include "host/reference/view_raster.h"
 
 // What one call of the plug-in did, as the host saw it.
 struct PathOutcome {
@@ -40,35 +46,71 @@ class HostWindow {
   // Calls the plug-in once, on this thread, as the menu command does; the change it makes
   // becomes one undo step.
   PathOutcome makeRandomPath();
-  bool undoLastPath();
-  void clearModel();
-  bool saveObj(const std::wstring& path) const;
+  bool undo();
+  bool redo();
+  // Empties the model as one undo step. Unlike the menu command, asks nothing.
+  bool clearModel();
+  // A successful write makes the model count as saved.
+  bool saveObj(const std::wstring& path);
   void setReferenceLength(double length);
   void setCursor(ModelPosition cursor);
+  // Fits the views around the model and the cursor, as View > Fit does.
+  void fitViews();
+  // The three views as they are drawn now, in client coordinates: top, front, side.
+  const std::array<ViewProjection, 3>& views() const { return views_; }
   const std::wstring& pluginProblem() const { return pluginProblem_; }
 
  private:
+  class Surface;
+  enum class Drag { None, Cursor, Pan };
+
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void onCommand(int command);
-  void onClick(int x, int y);
+  bool stepThroughHistory(bool (HostModel::*step)(), const wchar_t* done, const wchar_t* nothing);
+  void onKey(WPARAM key);
+  void beginDrag(Drag drag, PixelPoint pixel);
+  void endDrag(Drag drag, PixelPoint pixel);
+  void onMouseMove(PixelPoint pixel);
+  void onWheel(PixelPoint pixel, int delta);
+  int viewAt(PixelPoint pixel) const;
+  void close();
+  bool mayDiscardChanges();
+  void askToClear();
+  bool askToSaveObj();
+
   void paint(HDC dc, const RECT& client);
-  void paintView(HDC dc, const ViewProjection& view, const wchar_t* title);
-  void paintInformation(HDC dc, const RECT& area);
-  std::array<PixelRect, 3> viewFrames(const RECT& client) const;
-  void modelChanged();
+  void drawViews(HDC dc, std::uint32_t* pixels, const RECT& client);
+  void drawGrid(HDC dc, const ViewProjection& view, const RECT& inside) const;
+  void drawCursor(HDC dc, const ViewProjection& view) const;
+  void drawInformation(HDC dc, const RECT& area) const;
+  void drawStatus(HDC dc, const RECT& client) const;
+  std::array<PixelRect, 3> viewFrames() const;
+  void setCamera(const ViewCamera& camera);
+  void contentsChanged();
+  void refresh();
   void updateMenu();
   std::wstring statusText() const;
-  void askToSaveObj();
 
   HostModel& model_;
   std::unique_ptr<PluginLibrary> plugin_;
   std::wstring pluginProblem_;
   HWND window_ = nullptr;
   HMENU referenceMenu_ = nullptr;
+  HMENU editMenu_ = nullptr;
   HFONT font_ = nullptr;
+  ModelBounds bounds_;  // of the contents as they were at their last change
+  ViewCamera camera_;
+  bool fitPending_ = true;  // a fit that waits for the window to have a size
   std::array<ViewProjection, 3> views_{};
-  std::int32_t lastPathStart_ = -1;  // first vertex of the newest path, for drawing it apart
+  std::unique_ptr<Surface> viewsLayer_;  // views, grid and model, kept between paints
+  std::unique_ptr<Surface> backBuffer_;
+  bool viewsLayerCurrent_ = false;
+  ViewRaster raster_;
+  Drag drag_ = Drag::None;
+  int dragView_ = -1;
+  PixelPoint dragStart_;
+  ViewCamera dragCamera_;
   std::wstring lastPathSummary_;
   bool inPluginCall_ = false;
 };
