@@ -411,7 +411,11 @@ bool HostWindow::askToSaveObj() {
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrDefExt = L"obj";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileNameW(&dialog)) return false;
+  // The common dialogs are loaded when the user first asks for one: loaded with the program,
+  // they bring the display driver up before the program can tell Wine how to treat its windows.
+  static const auto getSaveFileName = reinterpret_cast<BOOL(WINAPI*)(OPENFILENAMEW*)>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetSaveFileNameW")));
+  if (getSaveFileName == nullptr || !getSaveFileName(&dialog)) return false;
   if (!saveObj(path)) {
     MessageBoxW(window_, (L"Could not write " + std::wstring(path)).c_str(), L"Save as OBJ",
                 MB_OK | MB_ICONERROR);

@@ -100,12 +100,8 @@ std::string parse(const std::vector<std::wstring>& args, Arguments& a) {
 
 }  // namespace
 
-int main() {
-  int count = 0;
-  wchar_t** raw = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::wstring> args;
-  for (int i = 1; raw != nullptr && i < count; ++i) args.emplace_back(raw[i]);
-  LocalFree(raw);
+int wmain(int count, wchar_t** raw) {
+  std::vector<std::wstring> args(raw + 1, raw + count);
 
   Arguments arguments;
   if (const std::string problem = parse(args, arguments); !problem.empty()) {
