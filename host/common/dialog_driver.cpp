@@ -11,6 +11,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr UINT markerMessage = WM_APP + 1;    // wParam: the marker's number
 constexpr UINT hostWorkMessage = WM_APP + 2;  // lParam: the work to run on the host's thread
+constexpr UINT noteFieldMessage = WM_APP + 3; // notes what the field being typed into shows
 constexpr wchar_t markerWindowClass[] = L"VagrelDialogDriverMarker";
 // A field whose text keeps changing under the keys is typed again at most this often.
 constexpr int mostTypings = 5;
@@ -140,55 +141,64 @@ void DialogUser::onHostThread(const std::function<void()>& work) const {
 
 void DialogUser::giveUp(const std::string& why) const { throw GaveUp(why); }
 
-Typed DialogUser::typeOver(const std::string& text) const {
+Typed DialogUser::typeOver(const std::string& text, bool thenTab) const {
   const HWND field = focusOf(driver_.hostThread_);
   if (field == nullptr || !IsChild(dialog_, field)) giveUp("no field of the dialog has the keyboard focus");
   Typed typed;
   for (int attempt = 0; attempt < mostTypings; ++attempt) {
-    if (typeOnce(field, text, typed)) return typed;
-    ++driver_.result_.retypedFields;
+    if (attempt > 0) {
+      ++driver_.result_.retypedFields;
+      // Back into the field, as a person clicks into it before typing again.
+      postAndSettle({{dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE}});
+    }
+    if (typeOnce(field, text, thenTab, typed)) return typed;
   }
   giveUp("the text of control " + std::to_string(GetDlgCtrlID(field)) + " kept changing while \"" + text +
          "\" was typed");
 }
 
-// One go at the field: select its whole text, erase it and type, then look at what it shows.
-// Each character is either taken at the caret or refused, so the field must show a subsequence
-// of the text with the caret at its end. The display can move the focus meanwhile and the dialog
-// then selects the field's text again, which the keys that follow would overwrite: the focus and
-// selection changes the host's thread sends the field while the keys are typed are counted.
-bool DialogUser::typeOnce(HWND field, const std::string& text, Typed& typed) const {
+// One go at the field: select its whole text, erase it, type, and press Tab if asked. Each
+// character is either taken at the caret or refused. Between the characters the host's thread
+// notes what the field shows (a marker message of the driver's, queued among the keys), so
+// that each character's effect can be checked afterwards: the display can move the focus
+// meanwhile, the dialog then selects the field's whole text again, and the keys that follow
+// would overwrite it. Such a go is typed again.
+bool DialogUser::typeOnce(HWND field, const std::string& text, bool thenTab, Typed& typed) const {
+  if (focusOf(driver_.hostThread_) != field) return false;
+  driver_.fieldStates_.clear();
   driver_.watchedField_ = field;
-  const std::uint32_t changesBefore = driver_.fieldDisturbances_.load();
-  std::vector<Posted> keys{{field, EM_SETSEL, 0, -1}, {field, WM_CHAR, VK_BACK, 1}};
+  const Posted note{driver_.markerWindow_, noteFieldMessage, 0, 0};
+  std::vector<Posted> keys{{field, EM_SETSEL, 0, -1}, {field, WM_CHAR, VK_BACK, 1}, note};
   const std::wstring wide = widen(text);
-  for (wchar_t c : wide) keys.push_back({field, WM_CHAR, c, 1});
-  postAndSettle(keys);
-  const bool disturbed = driver_.fieldDisturbances_.load() != changesBefore;
-  driver_.watchedField_ = nullptr;
-
-  wchar_t buffer[256] = {};
-  DWORD_PTR copied = 0;
-  DWORD start = 0, end = 0;
-  const UINT wait = static_cast<UINT>(driver_.patience_.count());
-  if (!SendMessageTimeoutW(field, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, wait, &copied) ||
-      !SendMessageTimeoutW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end),
-                           SMTO_NORMAL, wait, &copied)) {
-    giveUp("the field did not answer within " + seconds(driver_.patience_));
-  }
-  const std::wstring shown(buffer);
-  if (disturbed || start != shown.size() || end != shown.size()) return false;
-  std::wstring refused;
-  std::size_t next = 0;
   for (wchar_t c : wide) {
-    if (next < shown.size() && shown[next] == c) {
-      ++next;
-    } else {
-      refused += c;
+    keys.push_back({field, WM_CHAR, c, 1});
+    keys.push_back(note);
+  }
+  if (thenTab) {
+    keys.push_back({field, WM_KEYDOWN, VK_TAB, keyData(VK_TAB, false)});
+    keys.push_back({field, WM_KEYUP, VK_TAB, keyData(VK_TAB, true)});
+  }
+  postAndSettle(keys);
+  driver_.watchedField_ = nullptr;
+  const std::vector<DialogDriver::FieldState>& states = driver_.fieldStates_;
+  if (states.size() != wide.size() + 1) return false;
+
+  const auto caretAtEnd = [](const DialogDriver::FieldState& state) {
+    return state.selectionStart == state.text.size() && state.selectionEnd == state.text.size();
+  };
+  if (!states.front().text.empty() || !caretAtEnd(states.front())) return false;
+  std::wstring refused;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const DialogDriver::FieldState& before = states[i];
+    const DialogDriver::FieldState& after = states[i + 1];
+    if (!caretAtEnd(after)) return false;
+    if (after.text == before.text) {
+      refused += wide[i];
+    } else if (after.text != before.text + wide[i]) {
+      return false;
     }
   }
-  if (next != shown.size()) return false;
-  typed.shown = narrow(shown);
+  typed.shown = narrow(states.back().text);
   typed.refused = narrow(refused);
   return true;
 }
@@ -207,23 +217,22 @@ DialogDriver::DialogDriver(std::wstring title, std::chrono::milliseconds patienc
   if (markerWindow_ == nullptr) throw std::runtime_error("the dialog driver's window could not be made");
   SetWindowLongPtrW(markerWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   markerHandled_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  // Sees the messages sent on this thread, before their window does; it only counts.
-  watchHook_ = SetWindowsHookExW(WH_CALLWNDPROC, watchSentMessages, nullptr, hostThread_);
-  watchedBefore_ = watching_;
-  watching_ = this;
+  // Plain events made here: the C++ run-time's locks make theirs when they are first contended,
+  // which a host measuring its handles would count against the plug-in.
+  workArmed_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   runDone_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  thread_ = std::thread([this] { serve(); });
+  thread_ = CreateThread(nullptr, 0, &DialogDriver::serve, this, 0, nullptr);
+  if (markerHandled_ == nullptr || workArmed_ == nullptr || runDone_ == nullptr || thread_ == nullptr) {
+    throw std::runtime_error("the dialog driver could not start");
+  }
 }
 
 DialogDriver::~DialogDriver() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-  if (watchHook_ != nullptr) UnhookWindowsHookEx(watchHook_);
-  watching_ = watchedBefore_;
+  quit_ = true;
+  SetEvent(workArmed_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  CloseHandle(workArmed_);
   DestroyWindow(markerWindow_);
   CloseHandle(markerHandled_);
   CloseHandle(runDone_);
@@ -237,6 +246,20 @@ LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM
     SetEvent(driver->markerHandled_);
     return 0;
   }
+  if (driver != nullptr && message == noteFieldMessage) {
+    // On the host's thread, as its queue reaches this point: the field answers at once.
+    const HWND field = driver->watchedField_.load();
+    FieldState state;
+    wchar_t text[256] = {};
+    GetWindowTextW(field, text, 256);
+    state.text = text;
+    DWORD start = 0, end = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    state.selectionStart = start;
+    state.selectionEnd = end;
+    driver->fieldStates_.push_back(std::move(state));
+    return 0;
+  }
   if (driver != nullptr && message == hostWorkMessage) {
     (*reinterpret_cast<const std::function<void()>*>(lParam))();
     return 0;
@@ -244,29 +267,13 @@ LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-thread_local DialogDriver* DialogDriver::watching_ = nullptr;
-
-LRESULT CALLBACK DialogDriver::watchSentMessages(int code, WPARAM wParam, LPARAM lParam) {
-  DialogDriver* driver = watching_;
-  if (code == HC_ACTION && driver != nullptr) {
-    const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
-    const bool disturbs = sent.message == WM_SETFOCUS || sent.message == WM_KILLFOCUS || sent.message == EM_SETSEL;
-    if (disturbs && sent.hwnd != nullptr && sent.hwnd == driver->watchedField_.load()) ++driver->fieldDisturbances_;
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 DialogRun DialogDriver::drive(const std::function<void()>& call, const std::function<void(DialogUser&)>& user) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    user_ = user ? &user : nullptr;
-    result_ = {};
-    callReturned_ = false;
-    callStart_ = Clock::now();
-    ResetEvent(runDone_);
-    armed_ = true;
-  }
-  wake_.notify_all();
+  user_ = user ? &user : nullptr;
+  result_ = {};
+  callReturned_ = false;
+  callStart_ = Clock::now();
+  ResetEvent(runDone_);
+  SetEvent(workArmed_);
   call();
   callReturned_ = true;
   // The user's last step may still want the host's thread.
@@ -274,20 +281,16 @@ DialogRun DialogDriver::drive(const std::function<void()>& call, const std::func
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   return result_;
 }
 
-void DialogDriver::serve() {
+DWORD WINAPI DialogDriver::serve(void* self) {
+  auto* driver = static_cast<DialogDriver*>(self);
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return armed_ || quit_; });
-      if (quit_) return;
-      armed_ = false;
-    }
-    run();
-    SetEvent(runDone_);
+    WaitForSingleObject(driver->workArmed_, INFINITE);
+    if (driver->quit_) return 0;
+    driver->run();
+    SetEvent(driver->runDone_);
   }
 }
 

@@ -17,12 +17,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "resources/resource_ids.h"
@@ -55,8 +52,9 @@ class DialogUser {
 
   // Gives up unless the focus is (or, within the driver's patience, comes to be) on control `id`.
   void expectFocus(int id) const;
-  // Selects the focused field's whole text and types `text` over it, one character at a time.
-  Typed typeOver(const std::string& text) const;
+  // Selects the focused field's whole text and types `text` over it; with `thenTab`, Tab moves
+  // the focus on to the next control in the same go.
+  Typed typeOver(const std::string& text, bool thenTab = false) const;
   // Presses and releases a key on the focused control and waits until the dialog has handled it.
   void press(UINT virtualKey) const;
   // Clicks a push button.
@@ -77,7 +75,7 @@ class DialogUser {
     WPARAM wParam;
     LPARAM lParam;
   };
-  bool typeOnce(HWND field, const std::string& text, Typed& typed) const;
+  bool typeOnce(HWND field, const std::string& text, bool thenTab, Typed& typed) const;
   // Posts the messages, then waits until the dialog's message loop has handled them (or the
   // dialog has closed).
   void postAndSettle(const std::vector<Posted>& messages) const;
@@ -112,8 +110,7 @@ class DialogDriver {
  private:
   friend class DialogUser;
   static LRESULT CALLBACK markerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK watchSentMessages(int code, WPARAM wParam, LPARAM lParam);
-  void serve();
+  static DWORD WINAPI serve(void* self);
   void run();
   HWND findDialog() const;
   bool settle(HWND dialog) const;  // false when the dialog went away or the call returned first
@@ -127,21 +124,23 @@ class DialogDriver {
   std::atomic<std::uint32_t> markerSent_{0};
   std::atomic<std::uint32_t> markerSeen_{0};
   std::atomic<bool> callReturned_{false};
-  // The field being typed into, and how often focus or selection changes were sent to it.
-  // The host thread's newest driver: the one its hook counts for. Drivers end in reverse order.
-  static thread_local DialogDriver* watching_;
-  DialogDriver* watchedBefore_ = nullptr;
-  HHOOK watchHook_ = nullptr;
+  // The field being typed into, and what it showed at each note among the keys; written on the
+  // host's thread while the driver waits for the keys to be handled.
+  struct FieldState {
+    std::wstring text;
+    std::size_t selectionStart = 0;
+    std::size_t selectionEnd = 0;
+  };
   std::atomic<HWND> watchedField_{nullptr};
-  std::atomic<std::uint32_t> fieldDisturbances_{0};
+  std::vector<FieldState> fieldStates_;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool armed_ = false;
-  bool quit_ = false;
+  // The host's thread arms a run and waits for it to be done; the events order everything
+  // the two threads share.
+  HANDLE workArmed_ = nullptr;
   HANDLE runDone_ = nullptr;
+  std::atomic<bool> quit_{false};
   const std::function<void(DialogUser&)>* user_ = nullptr;
   std::chrono::steady_clock::time_point callStart_;
   DialogRun result_;
-  std::thread thread_;
+  HANDLE thread_ = nullptr;
 };

@@ -177,10 +177,10 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
                          if (user.owner() != window.handle()) user.giveUp("the dialog is not owned by the host window");
                          if (options.typeValues) {
                            for (std::size_t i = 0; i < parameterFieldIds.size(); ++i) {
-                             if (i > 0) user.press(VK_TAB);
                              user.expectFocus(parameterFieldIds[i]);
                              const std::wstring& value = i == 0 ? options.vertexText : options.ratioTexts[i - 1];
-                             const Typed typed = user.typeOver(narrow(value));
+                             const bool last = i + 1 == parameterFieldIds.size();
+                             const Typed typed = user.typeOver(narrow(value), !last);
                              if (!typed.refused.empty()) {
                                user.giveUp("the " + narrow(fieldNames[i]) + " field refused \"" + typed.refused +
                                            "\" of \"" + narrow(value) + "\": it " + narrow(fieldRules[i]) +

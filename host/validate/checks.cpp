@@ -94,8 +94,7 @@ User typeAndConfirm(const Texts& texts, bool inField = false) {
     Texts typed;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       u.expectFocus(parameterFieldIds[i]);
-      typed[i] = u.typeOver(texts[i]).shown;
-      u.press(VK_TAB);
+      typed[i] = u.typeOver(texts[i], true).shown;
     }
     u.expectFocus(IDOK);
     seen.texts = u.parameterTexts();
@@ -321,7 +320,12 @@ std::string growthProblem(const ProcessMetrics& before, const ProcessMetrics& af
 std::string confirmAndCancel(CheckContext& c, GuardedHost& host, int index) {
   HostSettings settings;
   host.reset(settings);
-  CallResult call = callPlugin(c, host.record(), typeAndConfirm(defaultTexts));
+  // The defaults as the dialog opens with them, confirmed by Enter.
+  CallResult call = callPlugin(c, host.record(), [](DialogUser& u, DialogSeen& seen) {
+    seen.texts = u.parameterTexts();
+    seen.textsRead = true;
+    u.press(VK_RETURN);
+  });
   std::string problem = verifyConfirmed(host, settings, call, defaultTexts);
   if (!problem.empty()) return "call " + std::to_string(index) + " (confirm): " + problem;
   if (call.seen.initialTexts != defaultTexts) {
@@ -704,10 +708,7 @@ Verdict exceptions(CheckContext& c) {
       scenario("close request", [](DialogUser& u, DialogSeen&) { u.requestClose(); }, nullptr, false),
       scenario("Enter on Cancel",
                [](DialogUser& u, DialogSeen&) {
-                 for (const char* text : {"5", "1", "1", "1"}) {
-                   u.typeOver(text);
-                   u.press(VK_TAB);
-                 }
+                 for (const char* text : {"5", "1", "1", "1"}) u.typeOver(text, true);
                  u.press(VK_TAB);
                  u.expectFocus(IDCANCEL);
                  u.press(VK_RETURN);
@@ -777,7 +778,7 @@ Verdict dialogFuzz(CheckContext& c) {
   std::mt19937 random(c.seed);
   const double lengths[] = {100.0, 1000.0, 1.0, 3.0, 0.0, 0.5, 1e9, 123.456, 2147483648.0, 1e-300};
   constexpr int sets = 1000;
-  std::int64_t vertices = 0, cut = 0, typedCharacters = 0;
+  std::int64_t vertices = 0, cut = 0, typedCharacters = 0, retyped = 0;
   for (int i = 0; i < sets; ++i) {
     Texts texts = {randomVertexText(random), randomRatioText(random), randomRatioText(random),
                    randomRatioText(random)};
@@ -790,6 +791,7 @@ Verdict dialogFuzz(CheckContext& c) {
     const std::string problem = verifyConfirmed(host, settings, call, texts);
     if (!problem.empty()) return fail("set " + std::to_string(i) + " (seed " + std::to_string(c.seed) + "): " + problem);
     vertices += host.vertexCount();
+    retyped += call.dialog.retypedFields;
     for (std::size_t f = 0; f < 4; ++f) {
       typedCharacters += static_cast<std::int64_t>(texts[f].size());
       cut += call.seen.texts[f] != texts[f] ? 1 : 0;
@@ -798,7 +800,8 @@ Verdict dialogFuzz(CheckContext& c) {
   return pass(std::to_string(sets) + " sets typed (seed " + std::to_string(c.seed) +
               "; confirmed alternately by Enter on OK and by Enter in field 101), " +
               std::to_string(typedCharacters) + " characters, " + std::to_string(cut) +
-              " texts cut short by a field, " + std::to_string(vertices) + " vertices, all equal to the reference");
+              " texts cut short by a field, " + std::to_string(vertices) + " vertices, all equal to the reference; " +
+              std::to_string(retyped) + " fields typed again after the display moved the focus");
 }
 
 const Check allChecks[] = {

@@ -290,9 +290,10 @@ int main(int argc, char** argv) {
     const Check& check = checks()[i];
     if (!options.check.empty() && options.check != check.name) continue;
     ++run;
+    const ULONGLONG start = GetTickCount64();
     const std::string line = runCheckInChild(options, check, self);
     if (line.rfind("PASS", 0) != 0) ++failed;
-    std::printf("%-16s %s\n", check.name, line.c_str());
+    std::printf("%-16s %s (%.1f s)\n", check.name, line.c_str(), static_cast<double>(GetTickCount64() - start) / 1000.0);
     std::fflush(stdout);
   }
   if (run == 0) {
