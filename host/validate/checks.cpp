@@ -56,6 +56,25 @@ struct DialogSeen {
 
 using User = std::function<void(DialogUser&, DialogSeen&)>;
 
+// The floating-point settings of a thread: the x87 control word and MXCSR.
+struct FloatingPointControl {
+  unsigned short x87 = 0;
+  unsigned mxcsr = 0;
+};
+
+FloatingPointControl floatingPointControl() {
+  FloatingPointControl control;
+  asm volatile("fnstcw %0" : "=m"(control.x87));
+  asm volatile("stmxcsr %0" : "=m"(control.mxcsr));
+  return control;
+}
+
+// A compiler barrier as well: no access to memory moves across the change of settings.
+void setFloatingPointControl(const FloatingPointControl& control) {
+  asm volatile("fldcw %0" : : "m"(control.x87) : "memory");
+  asm volatile("ldmxcsr %0" : : "m"(control.mxcsr) : "memory");
+}
+
 struct CallResult {
   EntryCall entry;
   bool result = false;
@@ -63,10 +82,15 @@ struct CallResult {
   std::uint32_t latestSeed = 0;
   DialogRun dialog;
   DialogSeen seen;
+  FloatingPointControl controlBefore;  // as the entry found the host thread's settings
+  FloatingPointControl controlAfter;   // and as it left them
 };
 
-// Calls the entry while `user` answers its dialog; without `user` no dialog is expected.
-CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, HWND window = nullptr) {
+// Calls the entry while `user` answers its dialog; without `user` no dialog is expected. With
+// `control` the host's thread has those settings for the entry call alone: set just before it
+// and its own put back just after, so that no code of the validator runs under them.
+CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, HWND window = nullptr,
+                      const FloatingPointControl* control = nullptr) {
   CallResult call;
   const std::function<void(DialogUser&)> play = [&](DialogUser& u) {
     call.seen.owner = u.owner();
@@ -78,7 +102,12 @@ CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, 
   call.dialog = c.driver->drive(
       [&] {
         call.earliestSeed = static_cast<std::uint32_t>(std::time(nullptr));
+        const FloatingPointControl hosts = floatingPointControl();
+        if (control != nullptr) setFloatingPointControl(*control);
+        call.controlBefore = floatingPointControl();
         call.entry = callEntry(c.entry, window != nullptr ? window : c.hostWindow, 0x5A17C0DE, record);
+        call.controlAfter = floatingPointControl();
+        setFloatingPointControl(hosts);
         call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
       },
       user ? play : std::function<void(DialogUser&)>());
@@ -574,21 +603,8 @@ Verdict reentrancy(CheckContext& c) {
 
 // --- 7 --------------------------------------------------------------------------------------
 
-unsigned short x87Control() {
-  unsigned short word = 0;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
-void setX87Control(unsigned short word) { asm volatile("fldcw %0" : : "m"(word)); }
-unsigned mxcsr() {
-  unsigned value = 0;
-  asm volatile("stmxcsr %0" : "=m"(value));
-  return value;
-}
-
+// What a call must leave of the host's thread besides its floating-point settings.
 struct ThreadState {
-  unsigned short x87 = 0;
-  unsigned sse = 0;
   std::string locale;
   std::string decimalPoint;
   std::string directory;
@@ -598,8 +614,6 @@ struct ThreadState {
 
 ThreadState snapshot(HWND window) {
   ThreadState s;
-  s.x87 = x87Control();
-  s.sse = mxcsr();
   s.locale = std::setlocale(LC_ALL, nullptr);
   s.decimalPoint = std::localeconv()->decimal_point;
   char directory[MAX_PATH] = {};
@@ -610,15 +624,21 @@ ThreadState snapshot(HWND window) {
   return s;
 }
 
-std::string compareState(const ThreadState& a, const ThreadState& b) {
+// Only MXCSR's control bits are settings; its low six bits are exception flags that any
+// inexact product raises and that stay set.
+constexpr unsigned mxcsrControlBits = 0xFFC0;
+
+std::string compareState(const FloatingPointControl& a, const FloatingPointControl& b) {
   std::ostringstream out;
   if (a.x87 != b.x87) out << "x87 control word " << std::hex << a.x87 << "->" << b.x87 << "; ";
-  // Only MXCSR's control bits are settings; its low six bits are exception flags that any
-  // inexact product raises and that stay set.
-  constexpr unsigned mxcsrControl = 0xFFC0;
-  if ((a.sse & mxcsrControl) != (b.sse & mxcsrControl)) {
-    out << "MXCSR " << std::hex << a.sse << "->" << b.sse << "; ";
+  if ((a.mxcsr & mxcsrControlBits) != (b.mxcsr & mxcsrControlBits)) {
+    out << "MXCSR " << std::hex << a.mxcsr << "->" << b.mxcsr << "; ";
   }
+  return out.str();
+}
+
+std::string compareState(const ThreadState& a, const ThreadState& b) {
+  std::ostringstream out;
   if (a.locale != b.locale) out << "locale " << a.locale << "->" << b.locale << "; ";
   if (a.decimalPoint != b.decimalPoint) out << "decimal point " << a.decimalPoint << "->" << b.decimalPoint << "; ";
   if (a.directory != b.directory) out << "current directory " << a.directory << "->" << b.directory << "; ";
@@ -627,53 +647,145 @@ std::string compareState(const ThreadState& a, const ThreadState& b) {
   return out.str();
 }
 
+// The rounding modes in the order of their two-bit code, the same in the x87 control word
+// (bits 10-11) and in MXCSR (bits 13-14).
+const char* const roundingNames[] = {"nearest", "down", "up", "zero"};
+const struct {
+  const char* name;
+  unsigned short bits;  // x87 control word bits 8-9
+} x87Precisions[] = {{"24", 0x000}, {"53", 0x200}, {"64", 0x300}};
+constexpr unsigned flushToZero = 0x8000;
+constexpr unsigned denormalsAreZero = 0x0040;
+const struct {
+  const char* name;
+  unsigned bits;
+} denormalSettings[] = {{"FTZ/DAZ off", 0},
+                        {"FTZ on", flushToZero},
+                        {"DAZ on", denormalsAreZero},
+                        {"FTZ/DAZ on", flushToZero | denormalsAreZero}};
+const char* const commaLocale = "German_Germany.1252";
+
+// One state a host may have left on its thread when it calls.
+struct HostState {
+  unsigned sseRounding;
+  unsigned x87Rounding;
+  unsigned x87Precision;
+  unsigned denormals;
+  bool comma;
+
+  const char* locale() const { return comma ? commaLocale : "C"; }
+
+  FloatingPointControl control(const FloatingPointControl& hosts) const {
+    FloatingPointControl control;
+    control.x87 = static_cast<unsigned short>((hosts.x87 & ~0xF00U) | x87Rounding << 10 |
+                                              x87Precisions[x87Precision].bits);
+    control.mxcsr = (hosts.mxcsr & ~(0x6000U | flushToZero | denormalsAreZero)) | sseRounding << 13 |
+                    denormalSettings[denormals].bits;
+    return control;
+  }
+
+  std::string name() const {
+    return std::string("SSE ") + roundingNames[sseRounding] + ", " + denormalSettings[denormals].name + ", x87 " +
+           roundingNames[x87Rounding] + " " + x87Precisions[x87Precision].name + "-bit, locale " + locale();
+  }
+};
+
+// Every SSE rounding mode with every x87 rounding mode and precision. The four settings of
+// flush-to-zero and denormals-are-zero go round a Latin square over the two rounding modes, and
+// the locale alternates, so that each of them meets every value of every other setting: FTZ and
+// DAZ are each on and off with every rounding mode and every precision.
+std::vector<HostState> hostStates() {
+  std::vector<HostState> states;
+  for (unsigned sse = 0; sse < 4; ++sse) {
+    for (unsigned x87 = 0; x87 < 4; ++x87) {
+      for (unsigned precision = 0; precision < 3; ++precision) {
+        states.push_back({sse, x87, precision, (sse + x87) % 4, (sse + x87 + precision) % 2 == 1});
+      }
+    }
+  }
+  return states;
+}
+
+struct RangeCall {
+  double referenceLength;
+  Texts texts;
+};
+
+// Products that a wrong rounding moves across a whole number. 0.29 x 100 lies just below 29:
+// rounded up, or to 24 bits, it gives 29 (and -0.29 gives -29 rounded down). The double 0.53
+// lies just above its decimal; read in single precision it falls below, and x 100 gives 52.
+// 0.7 x 10 lies just below 7 and rounds to 7 only to nearest or up: down or toward zero it
+// gives 6 (and -0.7 gives -6 up or toward zero). 0.5 x 10 is 5 exactly in every mode.
+const RangeCall rangeCalls[] = {
+    {100.0, {"12", "0.29", "0.53", "-0.29"}},
+    {10.0, {"12", "0.7", "-0.7", "0.5"}},
+};
+
+std::string rangesText(const RangeCall& rangeCall) {
+  const Texts& t = rangeCall.texts;
+  const reference::Parameters parameters = reference::convertTexts(t[0], t[1], t[2], t[3], rangeCall.referenceLength);
+  std::ostringstream out;
+  out << parameters.ranges[0] << " " << parameters.ranges[1] << " " << parameters.ranges[2] << " at length "
+      << rangeCall.referenceLength;
+  return out.str();
+}
+
+// The plug-in must make the same ranges whatever floating-point settings and locale the host's
+// thread has, and leave them all as it found them. Each call's path is held against the
+// reference, which computes in the validator's own settings, so equal to the reference means
+// equal to the ranges of the host's default state.
 Verdict preservedState(CheckContext& c) {
   GuardedHost host;
-  HostSettings settings;
-  settings.referenceLength = 100.0;
-  // 0.29 and 0.53 times 100 lie within rounding of a whole number: extended precision would
-  // give 29 and 52 where double precision gives 28 and 53.
-  const Texts texts = {"12", "0.29", "0.53", "-1.5"};
-  const unsigned short original = x87Control();
-  const struct {
-    const char* name;
-    unsigned short precision;
-  } precisions[] = {{"24-bit", 0x000}, {"53-bit", 0x200}, {"64-bit", 0x300}};
+  if (std::setlocale(LC_ALL, commaLocale) == nullptr) return fail(std::string("cannot set the locale ") + commaLocale);
+  if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+    return fail(std::string("the locale ") + commaLocale + " has no comma decimal point here");
+  }
+  std::setlocale(LC_ALL, "C");
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);
   SetCurrentDirectoryA(temp);
+  const FloatingPointControl hosts = floatingPointControl();
+  const std::vector<HostState> states = hostStates();
   int calls = 0;
-  for (const char* locale : {"C", "German_Germany.1252"}) {
-    if (std::setlocale(LC_ALL, locale) == nullptr) return fail(std::string("cannot set the locale ") + locale);
-    if (std::strcmp(locale, "C") != 0 && std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
-      return fail(std::string("the locale ") + locale + " has no comma decimal point here");
-    }
-    for (const auto& precision : precisions) {
+  for (const HostState& state : states) {
+    const FloatingPointControl control = state.control(hosts);
+    for (const RangeCall& rangeCall : rangeCalls) {
+      HostSettings settings;
+      settings.referenceLength = rangeCall.referenceLength;
       host.reset(settings);
-      setX87Control(static_cast<unsigned short>((original & ~0x300U) | precision.precision));
+      std::setlocale(LC_ALL, state.locale());
       const ThreadState before = snapshot(c.hostWindow);
-      const CallResult call = callPlugin(c, host.record(), typeAndConfirm(texts));
+      const CallResult call = callPlugin(c, host.record(), typeAndConfirm(rangeCall.texts), nullptr, &control);
       const ThreadState after = snapshot(c.hostWindow);
-      setX87Control(original);
-      const std::string where = std::string(" (") + precision.name + " x87 precision, locale " + locale + ")";
-      const std::string changed = compareState(before, after);
-      if (!changed.empty()) return fail("the call changed " + changed + where);
       std::setlocale(LC_ALL, "C");  // the reference converts in the C locale
-      const std::string problem = verifyConfirmed(host, settings, call, texts);
-      std::setlocale(LC_ALL, locale);
+      const std::string where = " (" + state.name() + ")";
+      if (!compareState(control, call.controlBefore).empty()) {
+        return fail("validator error: the thread took " + compareState(control, call.controlBefore) + where);
+      }
+      const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+      if (!changed.empty()) return fail("the call changed " + changed + "in" + where);
+      const std::string problem = verifyConfirmed(host, settings, call, rangeCall.texts);
       if (!problem.empty()) return fail(problem + where);
       ++calls;
     }
   }
-  std::setlocale(LC_ALL, "C");
   // A cancelled call leaves the state alone as well.
+  const HostState cancelState = {2, 3, 0, 3, true};
+  const FloatingPointControl control = cancelState.control(hosts);
+  std::setlocale(LC_ALL, cancelState.locale());
   const ThreadState before = snapshot(c.hostWindow);
-  const CallResult call = callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}));
-  const std::string changed = compareState(before, snapshot(c.hostWindow));
-  if (!changed.empty()) return fail("a cancelled call changed " + changed);
+  const CallResult call = callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}), nullptr, &control);
+  const ThreadState after = snapshot(c.hostWindow);
+  std::setlocale(LC_ALL, "C");
+  const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+  if (!changed.empty()) return fail("a cancelled call changed " + changed + "in (" + cancelState.name() + ")");
   if (call.result) return fail("a cancelled call gave true");
-  return pass(std::to_string(calls) + " confirmed calls at 24, 53 and 64-bit x87 precision, C and comma locale: "
-              "ranges 28, 53, -150 each time; x87 word, MXCSR, locale, directory and window procedure kept");
+  return pass(std::to_string(states.size()) + " states, " + std::to_string(calls) +
+              " confirmed calls (SSE nearest/down/up/zero x x87 nearest/down/up/zero x x87 24/53/64-bit; "
+              "FTZ/DAZ off/FTZ/DAZ/both and C/comma locale spread so each meets every other setting): ranges " +
+              rangesText(rangeCalls[0]) + " and " + rangesText(rangeCalls[1]) +
+              " in every state; x87 word, MXCSR control bits, locale, directory and window procedure kept, "
+              "by a cancelled call too");
 }
 
 // --- 8 --------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/import_redirect.h"
+#include "reference/path_model.h"
 #include "tests/fixtures/host_checks.h"
 #include "tests/fixtures/plugin_host.h"
 
@@ -47,6 +49,51 @@ TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
     expectPathAppended(host, outcome, before, 10, defaultRanges);
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
+  }
+}
+
+// The calendar second that the host shows the library in place of msvcrt's clock.
+__time64_t presentedSeconds = 0;
+
+__time64_t __cdecl presentedTime64(__time64_t* seconds) {
+  if (seconds != nullptr) *seconds = presentedSeconds;
+  return presentedSeconds;
+}
+
+struct ClockCase {
+  const char* when;
+  __time64_t seconds;  // what _time64 returns; -1 is its failure
+  std::uint32_t seed;
+};
+
+// The path is seeded by the low 32 bits of the second that msvcrt's 64-bit clock reads, so it
+// goes on past January 2038 and past 2106, and a failing clock seeds it with 0xFFFFFFFF.
+TEST(PluginEntry, PathIsSeededByTheLow32BitsOfTheClockSecond) {
+  const ClockCase cases[] = {
+      {"2001-09-09 01:46:40 UTC", 1000000000, 1000000000},
+      {"2026-01-01 00:00:00 UTC", 1767225600, 1767225600},
+      {"2038-01-19 03:14:13 UTC, 2^31 + 5", 2147483653, 0x80000005},
+      {"2106-02-07 06:28:23 UTC, 2^32 + 7", 4294967303, 7},
+      {"the clock fails", -1, 0xFFFFFFFF},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.when);
+    PluginHost host;
+    prepareModel(host);
+    presentedSeconds = c.seconds;
+
+    const ModelSnapshot before = host.snapshot();
+    CallOutcome outcome;
+    {
+      const ImportRedirect clock(host.library(), "msvcrt.dll", "_time64",
+                                 reinterpret_cast<const void*>(&presentedTime64));
+      ASSERT_TRUE(clock.active()) << "the library does not import msvcrt's _time64";
+      outcome = host.call(confirmByOk());
+    }
+
+    expectDialogRanToTheEnd(outcome);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(appendedPath(host, before), reference::path({10, defaultRanges}, cursor, c.seed));
   }
 }
 
