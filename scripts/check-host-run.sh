@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 build="build/windows"
 host="$build/vagrel-host.exe"
 status=0
+last_line=""
 
 problem() {
   echo "host run: FAILED: $*" >&2
@@ -41,6 +42,7 @@ check() {
     return
   }
   echo "host run ($name): $line"
+  last_line="$line"
   for f in path.obj model.txt host.png; do
     [ -s "$out/$f" ] || { problem "$name: $out/$f was not written"; return; }
   done
@@ -60,11 +62,38 @@ check() {
   esac
   [ "$(head -c 8 "$out/host.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
     problem "$name: host.png is not a PNG file"
+
+  # The command the line ends with makes the same path again, to the byte.
+  local replay="${line##*; replay: vagrel-host }"
+  [ "$replay" != "$line" ] || { problem "$name: the summary line names no command that replays the run"; return; }
+  local words
+  eval "words=($replay)"
+  rm -rf "$out-replay"
+  timeout 300 wine "$host" "${words[@]}" --out "$out-replay" >/dev/null || {
+    problem "$name: the replay exited with status $?"
+    return
+  }
+  cmp -s "$out/path.obj" "$out-replay/path.obj" || problem "$name: the replay made another path"
+  echo "host run ($name): replayed, path.obj identical"
 }
 
 check defaults 10 9 "v 0 0 0"
 check typed 12 11 "v 5 -7 11" --vertices 12 --ratios 0.25 0.1 -0.05 --cursor 5 -7 11
 check one-vertex 1 0 "v 0 0 0" --vertices 0 --ratios 0.1 0.1 0.1
+# A second past 2038 and past 32 bits: the plug-in's clock shows it, the seed is its low 32 bits.
+check after-2106 30 29 "v 0 0 0" --vertices 30 --clock-second 4294967303
+[[ "$last_line" == *"seeded by clock second 4294967303 (2106-02-07 06:28:23 UTC)"* ]] ||
+  problem "after-2106: the path is not the one of the clock second the plug-in was shown"
+
+# A text the dialog refuses is reported at once, with the field's rule, and leaves no results.
+start="$(date +%s)"
+message="$(timeout 120 wine "$host" --headless --out "$build/host-run-refused" --vertices 12ab 2>&1)"
+code=$?
+if [ "$code" -ne 1 ] || [[ "$message" != *"takes digits only"* ]] || [ -e "$build/host-run-refused/path.obj" ]; then
+  problem "a refused vertex count gave exit status $code and: $message"
+elif [ $(( $(date +%s) - start )) -gt 20 ]; then
+  problem "a refused vertex count took $(( $(date +%s) - start )) s to report"
+fi
 
 # A wrong plug-in path ends the run with a reason, not a crash.
 message="$(timeout 120 wine "$host" --headless --out "$build/host-run-missing" no-such-plugin.dll 2>&1)"

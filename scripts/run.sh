@@ -3,12 +3,12 @@
 # reference host with the freshly built plug-in.
 #   With a display, the host's window opens and you work in it.
 #   Without one (a server, CI), it starts a virtual display, opens the host, makes one path by
-#   answering the dialog with the keyboard, writes out/path.obj and out/host.png, and prints
-#   what was added. Any arguments go to the host, e.g.
+#   answering the dialog with the keyboard, writes out/path.obj, out/model.txt and out/host.png
+#   and prints what was added. Any arguments go to the host, e.g.
 #     scripts/run.sh --vertices 30 --ratios 0.2 0.2 -0.05 --reference-length 100
+# Paths in the arguments, and the out folder, are taken from the folder you run it in.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-root="$(pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/windows"
 
 fail() {
@@ -16,9 +16,11 @@ fail() {
   exit 1
 }
 
-scripts/install-deps.sh || fail "installing the build tools failed"
-cmake --preset windows >/dev/null || fail "configuring the windows preset failed (cmake --preset windows)"
-cmake --build --preset windows --target vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
+(cd "$root" &&
+  scripts/install-deps.sh &&
+  cmake --preset windows >/dev/null &&
+  cmake --build --preset windows --target vagrel vagrel-host) ||
+  fail "installing the tools or building vagrel.dll and vagrel-host.exe failed"
 
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX="$build/wineprefix"
@@ -28,7 +30,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # shellcheck source=scripts/wine-session.sh
-. scripts/wine-session.sh
+. "$root/scripts/wine-session.sh"
 trap wine_session_stop EXIT
 wine_session_start "$build" || fail "the virtual display could not be started"
 
@@ -41,13 +43,12 @@ if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "$fonts" ] && [ ! -f "$fonts
 fi
 x11key='HKCU\Software\Wine\X11 Driver'
 timeout 60 wine reg add "$x11key" /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-mkdir -p out
-timeout 300 wine "$build/vagrel-host.exe" --headless --out out "$@"
+timeout 300 wine "$build/vagrel-host.exe" --headless "$@"
 status=$?
 timeout 60 wine reg delete "$x11key" /v Decorated /f >/dev/null 2>&1
 
+# The host says what it wrote, or what went wrong; only a host that never finished needs words.
 case "$status" in
-  0) echo "run: wrote out/path.obj and out/host.png" ;;
   124) fail "the host did not finish within 300 s" ;;
-  *) fail "the headless run failed (exit status $status); see the message above" ;;
 esac
+exit "$status"

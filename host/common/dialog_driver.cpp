@@ -359,4 +359,5 @@ void DialogDriver::run() {
     }
     Sleep(1);
   }
+  result_.untilClosed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
 }

@@ -87,6 +87,7 @@ class DialogUser {
 struct DialogRun {
   bool dialogSeen = false;
   std::chrono::microseconds untilVisible{0};  // from the start of the call to the dialog on screen
+  std::chrono::microseconds untilClosed{0};   // ... to the dialog gone after the user's part
   int retypedFields = 0;                      // fields typed again after the display moved the focus
   std::string error;                          // empty when the user's part ran to its end
 };

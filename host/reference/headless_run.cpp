@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include "host/common/dialog_driver.h"
 #include "host/common/text.h"
+#include "host/reference/block_writer.h"
 #include "host/reference/obj_file.h"
 #include "host/reference/window_capture.h"
 #include "reference/path_model.h"
@@ -34,6 +36,18 @@ constexpr wchar_t partial[] = L".partial";
 int fail(const std::wstring& message) {
   std::fprintf(stderr, "vagrel-host: %s\n", narrow(message).c_str());
   return 1;
+}
+
+LONGLONG now() {
+  LARGE_INTEGER ticks;
+  QueryPerformanceCounter(&ticks);
+  return ticks.QuadPart;
+}
+
+double seconds(LONGLONG ticks) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
 }
 
 template <typename Condition>
@@ -100,25 +114,80 @@ void pumpMessages() {
   }
 }
 
-std::wstring utcText(std::uint32_t second) {
-  const std::time_t t = static_cast<std::time_t>(second);
-  std::tm* utc = std::gmtime(&t);
-  if (utc == nullptr) return L"";
-  wchar_t text[32];
-  std::wcsftime(text, 32, L"%Y-%m-%d %H:%M:%S UTC", utc);
+// The calendar date of a second since 1970 in UTC, for any second a 64-bit clock gives: the C
+// library's own conversion may stop in 2038.
+std::wstring utcText(std::int64_t second) {
+  const std::int64_t days = second >= 0 ? second / 86400 : (second - 86399) / 86400;
+  const std::int64_t inDay = second - days * 86400;
+  // Days since 1970-01-01 to a date in the proleptic Gregorian calendar (eras of 400 years).
+  const std::int64_t shifted = days + 719468;
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const std::int64_t dayOfEra = shifted - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(inDay / 3600),
+                static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
   return text;
+}
+
+// One argument as a POSIX shell reads it back: quoted when it holds anything but plain characters.
+std::string shellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.,_/:=") ==
+                           std::string::npos) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The shortest text that reads back as the same double.
+std::string exactNumber(double value) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end.ptr);
+}
+
+// The command that makes the same path again: the texts the dialog was confirmed with, the
+// model's settings and the clock second that seeded it.
+std::string replayCommand(const HeadlessOptions& options, const HostModel& model, const std::array<std::string, 4>& shown,
+                          std::int64_t second) {
+  std::string command = "vagrel-host";
+  const auto add = [&command](const std::string& word) { command.append(" ").append(word); };
+  if (!options.pluginArgument.empty()) add(shellWord(narrow(options.pluginArgument)));
+  for (const char* word : {"--headless", "--clock-second"}) add(word);
+  add(std::to_string(second));
+  add("--vertices");
+  add(shellWord(shown[0]));
+  add("--ratios");
+  for (std::size_t i = 1; i < shown.size(); ++i) add(shellWord(shown[i]));
+  add("--reference-length");
+  add(exactNumber(model.referenceLength));
+  add("--cursor");
+  for (std::int32_t c : {model.cursorX, model.cursorY, model.cursorZ}) add(std::to_string(c));
+  return command;
 }
 
 bool writeModelDump(const std::wstring& path, const HostModel& model) {
   // Straight from the record's memory, for an independent check of the OBJ file.
-  std::ofstream out(path.c_str(), std::ios::binary);
-  out << "vertices " << model.vertexCount << "\nedges " << model.edgeCount << '\n';
-  for (std::int32_t i = 0; i < model.vertexCount; ++i) {
-    const HostVertex& v = model.vertexList[i];
-    out << "vertex " << v.positionX << ' ' << v.positionY << ' ' << v.positionZ << '\n';
+  std::ofstream file(path.c_str(), std::ios::binary);
+  {
+    BlockWriter out(file);
+    out << "vertices " << std::int64_t{model.vertexCount} << "\nedges " << std::int64_t{model.edgeCount} << '\n';
+    for (std::int32_t i = 0; i < model.vertexCount; ++i) {
+      const HostVertex& v = model.vertexList[i];
+      out << "vertex " << std::int64_t{v.positionX} << ' ' << std::int64_t{v.positionY} << ' '
+          << std::int64_t{v.positionZ} << '\n';
+    }
+    for (const ModelEdge& e : model.edges()) out << "edge " << std::int64_t{e.first} << ' ' << std::int64_t{e.second} << '\n';
   }
-  for (const ModelEdge& e : model.edges()) out << "edge " << e.first << ' ' << e.second << '\n';
-  return static_cast<bool>(out.flush());
+  return static_cast<bool>(file.flush());
 }
 
 std::wstring contractProblems(const HostCallCounts& c) {
@@ -153,6 +222,7 @@ bool createFolders(const std::wstring& path) {
 }  // namespace
 
 int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& options) {
+  const LONGLONG runStart = now();
   if (!createFolders(options.outDirectory)) {
     return fail(L"cannot create the output folder \"" + options.outDirectory + L"\"");
   }
@@ -169,23 +239,31 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   std::wstring note;
   PathOutcome outcome;
   DialogRun run;
+  const LONGLONG callStart = now();
+  LONGLONG callReturned = 0;
   {
     Watchdog watchdog(options.timeoutSeconds);
-    run = driver.drive([&] { outcome = window.makeRandomPath(); },
+    run = driver.drive(
+        [&] {
+          outcome = window.makeRandomPath(options.clockSecond);
+          callReturned = now();
+        },
                        [&](DialogUser& user) {
                          watchdog.dialogSeen();
                          if (user.owner() != window.handle()) user.giveUp("the dialog is not owned by the host window");
-                         if (options.typeValues) {
-                           for (std::size_t i = 0; i < parameterFieldIds.size(); ++i) {
-                             user.expectFocus(parameterFieldIds[i]);
-                             const std::wstring& value = i == 0 ? options.vertexText : options.ratioTexts[i - 1];
-                             const bool last = i + 1 == parameterFieldIds.size();
-                             const Typed typed = user.typeOver(narrow(value), !last);
-                             if (!typed.refused.empty()) {
-                               user.giveUp("the " + narrow(fieldNames[i]) + " field refused \"" + typed.refused +
-                                           "\" of \"" + narrow(value) + "\": it " + narrow(fieldRules[i]) +
-                                           " (it shows \"" + typed.shown + "\")");
-                             }
+                         const std::array<const std::optional<std::wstring>*, 4> values{
+                             &options.vertexText, &options.ratioTexts[0], &options.ratioTexts[1],
+                             &options.ratioTexts[2]};
+                         for (std::size_t i = 0; i < parameterFieldIds.size(); ++i) {
+                           if (i > 0) user.press(VK_TAB);
+                           user.expectFocus(parameterFieldIds[i]);
+                           if (!*values[i]) continue;
+                           const std::string value = narrow(**values[i]);
+                           const Typed typed = user.typeOver(value);
+                           if (!typed.refused.empty()) {
+                             user.giveUp("the " + narrow(fieldNames[i]) + " field refused \"" + typed.refused +
+                                         "\" of \"" + value + "\": it " + narrow(fieldRules[i]) + " (it shows \"" +
+                                         typed.shown + "\")");
                            }
                          }
                          shown = user.parameterTexts();
@@ -202,7 +280,10 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
                        });
   }
   if (!run.error.empty()) return fail(widen(run.error));
-  if (!outcome.called) return fail(L"there is no plug-in to call");
+  if (!outcome.called) {
+    return fail(options.clockSecond ? L"the plug-in reads no clock the host can set, so it cannot be shown a chosen second"
+                                    : L"there is no plug-in to call");
+  }
   if (!run.dialogSeen) return fail(L"the plug-in returned without showing its \"Make Random Path\" dialog");
   if (!note.empty()) std::fprintf(stderr, "vagrel-host: note: %s\n", narrow(note).c_str());
   if (!outcome.confirmed) return fail(L"the plug-in reported a cancelled dialog after Enter");
@@ -239,30 +320,44 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
     return fail(L"the path does not start at the 3D cursor");
   }
 
-  std::wstring seedText;
-  const auto first = static_cast<std::uint32_t>(outcome.secondBefore);
-  const auto last = static_cast<std::uint32_t>(outcome.secondAfter);
+  // The second the plug-in read of its clock, when the host saw it read it once: the path must
+  // be that second's. Otherwise the seconds the call lasted are searched.
+  std::optional<std::int64_t> secondRead;
+  if (outcome.clockWatched && outcome.secondsRead.size() == 1) secondRead = outcome.secondsRead.front();
+  const std::int64_t first = secondRead ? *secondRead : static_cast<std::int64_t>(outcome.secondBefore);
+  const std::int64_t last = secondRead ? *secondRead : static_cast<std::int64_t>(outcome.secondAfter);
   bool rangesKnown = true;
   for (std::int32_t range : parameters.ranges) {
     // Outside the window a plug-in may use the range as it is; which one it used is not known.
     rangesKnown = rangesKnown && range >= reference::smallestRange && range <= reference::largestRange;
   }
+  std::wstring seedText;
+  std::optional<std::int64_t> seedSecond = secondRead;
   if (!rangesKnown) {
-    seedText = L"between " + std::to_wstring(first) + L" and " + std::to_wstring(last) +
-               L" (not checked: a step range lies outside " + std::to_wstring(reference::smallestRange) + L" to " +
-               std::to_wstring(reference::largestRange) + L")";
+    const std::wstring unchecked = L"not checked: a step range lies outside " +
+                                   std::to_wstring(reference::smallestRange) + L" to " +
+                                   std::to_wstring(reference::largestRange);
+    seedText = secondRead ? std::to_wstring(*secondRead) + L" (" + utcText(*secondRead) + L"; " + unchecked + L")"
+                          : L"between " + std::to_wstring(first) + L" and " + std::to_wstring(last) + L" (" +
+                                unchecked + L")";
   } else {
-    const std::vector<std::uint32_t> seeds = reference::seedsMatchingPath(path, parameters.ranges, first, last);
+    // Seeds are the seconds' low 32 bits; the call lasted a few seconds at most.
+    const auto low = [](std::int64_t second) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(second)); };
+    const std::vector<std::uint32_t> seeds = reference::seedsMatchingPath(path, parameters.ranges, low(first), low(last));
     if (seeds.empty()) {
-      return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " +
-                  std::to_wstring(last) + L" with step ranges " + std::to_wstring(parameters.ranges[0]) + L", " +
-                  std::to_wstring(parameters.ranges[1]) + L", " + std::to_wstring(parameters.ranges[2]));
+      return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " + std::to_wstring(last) +
+                  (secondRead ? L", the one the plug-in read," : L"") + L" with step ranges " +
+                  std::to_wstring(parameters.ranges[0]) + L", " + std::to_wstring(parameters.ranges[1]) + L", " +
+                  std::to_wstring(parameters.ranges[2]));
     }
-    seedText = std::to_wstring(seeds.front()) + L" (" + utcText(seeds.front()) + L")";
+    if (!seedSecond) seedSecond = first + static_cast<std::int64_t>(seeds.front() - low(first));
+    seedText = std::to_wstring(*seedSecond) + L" (" + utcText(*seedSecond) + L")";
     if (seeds.size() > 1) {
-      seedText += L" or a later one up to " + std::to_wstring(seeds.back()) + L" (this path does not tell them apart)";
+      seedText += L" or a later one up to " + std::to_wstring(first + static_cast<std::int64_t>(seeds.back() - low(first))) +
+                  L" (this path does not tell them apart)";
     }
   }
+  const LONGLONG callEnd = now();
 
   pumpMessages();
   const std::wstring problem = [&]() -> std::wstring {
@@ -285,9 +380,27 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
     }
     return fail(problem);
   }
-  std::printf("added %d %s and %d %s; bounding box %s; seeded by clock second %s\n", added,
-              added == 1 ? "vertex" : "vertices", edgesAdded, edgesAdded == 1 ? "edge" : "edges",
-              narrow(describeBounds(model.bounds())).c_str(), narrow(seedText).c_str());
+  const std::string separator = options.outDirectory.find(L'\\') != std::wstring::npos ? "\\" : "/";
+  std::string written;
+  for (const wchar_t* name : resultFiles) {
+    written += (written.empty() ? "" : ", ") + narrow(options.outDirectory) + separator + narrow(name);
+  }
+  std::string summary = "added " + std::to_string(added) + (added == 1 ? " vertex" : " vertices") + " and " +
+                        std::to_string(edgesAdded) + (edgesAdded == 1 ? " edge" : " edges") + "; bounding box " +
+                        narrow(describeBounds(model.bounds())) + "; seeded by clock second " + narrow(seedText) +
+                        "; wrote " + written;
+  if (seedSecond) summary += "; replay: " + replayCommand(options, model, shown, *seedSecond);
+  std::printf("%s\n", summary.c_str());
+  if (options.timings) {
+    const auto ms = [](LONGLONG from, LONGLONG to) { return 1000.0 * seconds(to - from); };
+    std::printf("timings: plug-in call %.0f ms (dialog on screen after %.0f ms and closed after %.0f ms, then the "
+                "path and the return %.0f ms); host before the call %.0f ms, after it %.0f ms (check %.0f ms, files "
+                "and screenshot %.0f ms)\n",
+                ms(callStart, callReturned), static_cast<double>(run.untilVisible.count()) / 1000.0,
+                static_cast<double>(run.untilClosed.count()) / 1000.0,
+                ms(callStart, callReturned) - static_cast<double>(run.untilClosed.count()) / 1000.0,
+                ms(runStart, callStart), ms(callReturned, now()), ms(callReturned, callEnd), ms(callEnd, now()));
+  }
   std::fflush(stdout);
   return 0;
 }

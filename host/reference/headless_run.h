@@ -3,18 +3,23 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/reference/host_window.h"
 
 struct HeadlessOptions {
-  // Empty: confirm the dialog's own defaults with Enter. Otherwise typed into the fields.
-  std::wstring vertexText;
-  std::array<std::wstring, 3> ratioTexts;
-  bool typeValues = false;
+  // Typed over the fields' texts where given; the others are confirmed as the dialog shows them.
+  std::optional<std::wstring> vertexText;
+  std::array<std::optional<std::wstring>, 3> ratioTexts;
+  // The second the plug-in's clock shows during the call; none: the real time.
+  std::optional<std::int64_t> clockSecond;
   std::wstring outDirectory = L"out";
   std::wstring dialogScreenshot;  // optional: a picture of the dialog before it is confirmed
-  int timeoutSeconds = 60;
+  std::wstring pluginArgument;    // the plug-in file as given, for the command that replays the run
+  int timeoutSeconds = 60;        // for the plug-in's call, the dialog included
+  bool timings = false;           // prints where the time went
 };
 
 // Returns the process exit code: 0 when every step worked; prints one summary line on

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/reference/number_prompt.h"
 #include "host/reference/obj_file.h"
 
 namespace {
@@ -20,6 +21,7 @@ const wchar_t windowTitle[] = L"Vagrel reference host";
 
 enum Command : int {
   commandMakePath = 100,
+  commandReplay,
   commandUndo,
   commandRedo,
   commandClear,
@@ -76,6 +78,7 @@ HMENU buildMenu(HMENU& editMenu, HMENU& referenceMenu) {
 
   HMENU plugin = CreatePopupMenu();
   AppendMenuW(plugin, MF_STRING, commandMakePath, L"&Make Random Path...\tCtrl+R");
+  AppendMenuW(plugin, MF_STRING, commandReplay, L"&Replay at clock second...");
 
   HMENU bar = CreateMenu();
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
@@ -268,12 +271,26 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void HostWindow::onCommand(int command) {
   switch (command) {
-    case commandMakePath: {
+    case commandMakePath:
+    case commandReplay: {
       if (!plugin_) {
         MessageBoxW(window_, pluginProblem_.c_str(), L"No plug-in", MB_OK | MB_ICONWARNING);
         return;
       }
-      const PathOutcome outcome = makeRandomPath();
+      std::optional<std::int64_t> second;
+      if (command == commandReplay) {
+        second = askWholeNumber(window_, L"Replay at clock second",
+                                L"The plug-in's clock shows this second during the call (seconds since "
+                                L"1970-01-01 00:00:00 UTC), so a path made then is made again:",
+                                lastSecondRead_.value_or(static_cast<std::int64_t>(std::time(nullptr))));
+        if (!second) return;
+      }
+      const PathOutcome outcome = makeRandomPath(second);
+      if (!outcome.called) {
+        MessageBoxW(window_, L"The plug-in reads no clock that the host can set, so it cannot be shown a chosen second.",
+                    L"Replay", MB_OK | MB_ICONWARNING);
+        return;
+      }
       if (outcome.confirmed && outcome.counts.notifyModelChanged != 1) {
         MessageBoxW(window_, L"The plug-in did not report its change exactly once.",
                     L"Plug-in contract", MB_OK | MB_ICONWARNING);
@@ -320,10 +337,11 @@ void HostWindow::onKey(WPARAM key) {
   }
 }
 
-PathOutcome HostWindow::makeRandomPath() {
+PathOutcome HostWindow::makeRandomPath(std::optional<std::int64_t> clockSecond) {
   PathOutcome outcome;
   if (!plugin_ || inPluginCall_) return outcome;
   outcome.called = true;
+  outcome.replayedSecond = clockSecond;
   outcome.verticesBefore = model_.vertexCount;
   outcome.edgesBefore = model_.edgeCount;
   model_.beginChange();
@@ -332,8 +350,13 @@ PathOutcome HostWindow::makeRandomPath() {
     HostRecord record(model_, [this] { contentsChanged(); });
     inPluginCall_ = true;
     outcome.secondBefore = std::time(nullptr);
-    outcome.confirmed = plugin_->makeRandomPath(window_, record.record());
+    const PluginLibrary::Call call = plugin_->makeRandomPath(window_, record.record(), clockSecond);
     outcome.secondAfter = std::time(nullptr);
+    outcome.called = !clockSecond || call.clockWatched;
+    outcome.confirmed = call.result;
+    outcome.clockWatched = call.clockWatched;
+    outcome.secondsRead = call.secondsRead;
+    if (!call.secondsRead.empty()) lastSecondRead_ = call.secondsRead.back();
     inPluginCall_ = false;
     outcome.counts = record.counts();
   }

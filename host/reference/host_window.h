@@ -12,7 +12,9 @@
 #include <array>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/reference/host_model.h"
 #include "host/reference/host_record.h"
@@ -22,9 +24,12 @@
 
 // What one call of the plug-in did, as the host saw it.
 struct PathOutcome {
-  bool called = false;     // false: there is no loaded plug-in
+  bool called = false;     // false: there is no loaded plug-in, or a replay it cannot be shown
   bool confirmed = false;  // the plug-in's result
-  std::time_t secondBefore = 0;
+  std::optional<std::int64_t> replayedSecond;  // the second the plug-in's clock showed, if chosen
+  bool clockWatched = false;                   // the host saw what the plug-in read of its clock
+  std::vector<std::int64_t> secondsRead;       // ... and this is what it read
+  std::time_t secondBefore = 0;                // the real time around the call
   std::time_t secondAfter = 0;
   std::int32_t verticesBefore = 0;
   std::int32_t edgesBefore = 0;
@@ -44,8 +49,9 @@ class HostWindow {
   HWND handle() const { return window_; }
 
   // Calls the plug-in once, on this thread, as the menu command does; the change it makes
-  // becomes one undo step.
-  PathOutcome makeRandomPath();
+  // becomes one undo step. With `clockSecond` the plug-in's clock shows that second, so that a
+  // path made then is made again.
+  PathOutcome makeRandomPath(std::optional<std::int64_t> clockSecond = {});
   bool undo();
   bool redo();
   // Empties the model as one undo step. Unlike the menu command, asks nothing.
@@ -112,6 +118,7 @@ class HostWindow {
   PixelPoint dragStart_;
   ViewCamera dragCamera_;
   std::wstring lastPathSummary_;
+  std::optional<std::int64_t> lastSecondRead_;  // the plug-in's last clock reading, offered for a replay
   bool inPluginCall_ = false;
 };
 

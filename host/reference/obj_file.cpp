@@ -1,5 +1,7 @@
 #include "host/reference/obj_file.h"
 
+#include "host/reference/block_writer.h"
+
 #include <cmath>
 #include <cstdint>
 #include <istream>
@@ -7,11 +9,12 @@
 #include <ostream>
 #include <sstream>
 
-void writeObj(std::ostream& out, const HostModel& model) {
-  out << "# " << model.vertexCount << " vertices, " << model.edgeCount << " edges\n";
+void writeObj(std::ostream& stream, const HostModel& model) {
+  BlockWriter out(stream);
+  out << "# " << std::int64_t{model.vertexCount} << " vertices, " << std::int64_t{model.edgeCount} << " edges\n";
   for (std::int32_t i = 0; i < model.vertexCount; ++i) {
     const ModelPosition p = model.position(i);
-    out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    out << "v " << std::int64_t{p.x} << ' ' << std::int64_t{p.y} << ' ' << std::int64_t{p.z} << '\n';
   }
   for (const ModelEdge& edge : model.edges()) {
     out << "l " << std::int64_t{edge.first} + 1 << ' ' << std::int64_t{edge.second} + 1 << '\n';

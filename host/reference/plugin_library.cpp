@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/common/pe_image.h"
+#include "host/common/plugin_clock.h"
 
 namespace {
 
@@ -96,8 +97,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, std
 
 PluginLibrary::~PluginLibrary() { FreeLibrary(module_); }
 
-bool PluginLibrary::makeRandomPath(HWND window, HostInterface* host) const {
-  return entry_(window, 0, host);
+PluginLibrary::Call PluginLibrary::makeRandomPath(HWND window, HostInterface* host,
+                                                  std::optional<std::int64_t> clockSecond) const {
+  const PluginClock clock(module_, clockSecond);
+  Call call;
+  call.clockWatched = clock.watching();
+  // A second to show that the plug-in cannot be shown is no replay: the call does not happen.
+  if (clockSecond && !call.clockWatched) return call;
+  call.result = entry_(window, 0, host);
+  call.secondsRead = clock.secondsRead();
+  return call;
 }
 
 std::wstring defaultPluginPath() {

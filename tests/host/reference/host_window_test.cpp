@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/common/dialog_driver.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/obj_file.h"
 #include "tests/fixtures/beside_test.h"
@@ -198,6 +200,8 @@ class HostWindowTest : public testing::Test {
         reinterpret_cast<void*>(GetProcAddress(fakeModule, "setFakeAnswer")));
     lastOwnerWindow = reinterpret_cast<HWND (*)()>(
         reinterpret_cast<void*>(GetProcAddress(fakeModule, "lastOwnerWindow")));
+    lastClockSecond = reinterpret_cast<std::int64_t (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(fakeModule, "lastClockSecond")));
     ASSERT_NE(setFakeAnswer, nullptr);
     window = std::make_unique<HostWindow>(model, std::move(plugin), L"");
     ASSERT_TRUE(window->create(800, 600, SW_SHOWNOACTIVATE));
@@ -280,9 +284,57 @@ class HostWindowTest : public testing::Test {
   HMODULE fakeModule = nullptr;
   void (*setFakeAnswer)(bool, std::int32_t) = nullptr;
   HWND (*lastOwnerWindow)() = nullptr;
+  std::int64_t (*lastClockSecond)() = nullptr;
 };
 
 }  // namespace
+
+// Plug-in > Replay at clock second: the second typed is what the plug-in's clock shows during
+// the call, seconds past 2038 included; a text that is no whole number is refused.
+TEST_F(HostWindowTest, ReplayShowsThePlugInTheSecondTyped) {
+  struct Case {
+    const char* typed;
+    bool refused;
+    std::int64_t shown;
+  };
+  const Case cases[] = {
+      {"1000000000", false, 1000000000},
+      {"4294967303", false, (std::int64_t{1} << 32) + 7},
+      {"12x", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::int32_t before = model.vertexCount;
+    const UINT replay = menuCommand(handle(), L"Plug-in", L"Replay at clock second...");
+    ASSERT_NE(replay, 0u);
+    std::string shownAfterOk;
+    DialogDriver driver(L"Replay at clock second");
+    const DialogRun run = driver.drive([&] { SendMessageW(handle(), WM_COMMAND, MAKEWPARAM(replay, 0), 0); },
+                                       [&](DialogUser& u) {
+                                         u.typeOver(c.typed);
+                                         u.press(VK_RETURN);
+                                         if (c.refused) {
+                                           shownAfterOk = u.text(101);
+                                           u.press(VK_ESCAPE);
+                                         }
+                                       });
+    pump();
+    EXPECT_TRUE(run.dialogSeen);
+    EXPECT_EQ(run.error, "");
+    if (c.refused) {
+      EXPECT_EQ(shownAfterOk, c.typed) << "the prompt stayed open with the text";
+      EXPECT_EQ(model.vertexCount, before) << "no call";
+    } else {
+      EXPECT_EQ(lastClockSecond(), c.shown);
+      EXPECT_GT(model.vertexCount, before);
+    }
+  }
+  // Without a chosen second the plug-in reads the real clock.
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  window->makeRandomPath();
+  EXPECT_GE(lastClockSecond(), now);
+  EXPECT_LE(lastClockSecond(), now + 60);
+}
 
 TEST_F(HostWindowTest, EachConfirmedPathIsOneUndoStep) {
   model.cursorX = 10;
