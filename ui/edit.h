@@ -18,9 +18,6 @@ class TEdit : public TWindow {
   ~TEdit() override;
 
   void EnableTransfer() { transferEnabled_ = true; }
-  bool IsTransferEnabled() const { return transferEnabled_; }
-  int GetId() const { return id_; }
-  unsigned GetTextLimit() const { return textLimit_; }
 
   void Destroy(int result) override;
   std::size_t Transfer(void* buffer, TransferDirection direction) override;

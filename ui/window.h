@@ -28,7 +28,6 @@ class TWindow {
   HWND GetHandle() const { return handle_; }
   TWindow* GetParentObject() const { return parent_; }
   TModule* GetModule() const { return module_; }
-  bool IsAlias() const { return alias_; }
 
   // Children in creation order.
   TWindow* FirstChild() const { return firstChild_; }

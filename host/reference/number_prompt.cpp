@@ -2,62 +2,13 @@
 
 #include <cerrno>
 #include <cwchar>
-#include <vector>
+
+#include "host/common/dialog_template.h"
 
 namespace {
 
 constexpr int promptId = 100;
 constexpr int fieldId = 101;
-
-// A dialog template in memory: DLGTEMPLATE, then its items, each on a four-byte boundary.
-class DialogTemplate {
- public:
-  DialogTemplate(const std::wstring& title, short width, short height) {
-    dword(DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    dword(0);
-    word(4);  // items
-    word(0);
-    word(0);
-    word(static_cast<WORD>(width));
-    word(static_cast<WORD>(height));
-    word(0);  // no menu
-    word(0);  // the standard dialog class
-    text(title);
-    word(8);
-    text(L"MS Shell Dlg");
-  }
-
-  void item(DWORD style, short x, short y, short width, short height, WORD id, WORD classAtom,
-            const std::wstring& caption) {
-    if (words_.size() % 2 != 0) word(0);
-    dword(style | WS_CHILD | WS_VISIBLE);
-    dword(0);
-    word(static_cast<WORD>(x));
-    word(static_cast<WORD>(y));
-    word(static_cast<WORD>(width));
-    word(static_cast<WORD>(height));
-    word(id);
-    word(0xFFFF);
-    word(classAtom);
-    text(caption);
-    word(0);  // no creation data
-  }
-
-  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
- private:
-  void word(WORD value) { words_.push_back(value); }
-  void dword(DWORD value) {
-    word(LOWORD(value));
-    word(HIWORD(value));
-  }
-  void text(const std::wstring& value) {
-    for (wchar_t c : value) word(static_cast<WORD>(c));
-    word(0);
-  }
-
-  std::vector<WORD> words_;
-};
 
 struct Prompt {
   const std::wstring* text;
@@ -110,7 +61,8 @@ std::optional<std::int64_t> parseWholeNumber(const std::wstring& text) {
 
 std::optional<std::int64_t> askWholeNumber(HWND owner, const std::wstring& title, const std::wstring& prompt,
                                            std::int64_t initial) {
-  DialogTemplate dialog(title, 200, 66);
+  DialogTemplate dialog(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 4, 200, 66, title.c_str(), 8,
+                        L"MS Shell Dlg");
   dialog.item(SS_LEFT, 7, 7, 186, 18, promptId, 0x0082, L"");
   dialog.item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 27, 186, 12, fieldId, 0x0081, L"");
   dialog.item(WS_TABSTOP | BS_DEFPUSHBUTTON, 89, 45, 50, 14, IDOK, 0x0080, L"OK");

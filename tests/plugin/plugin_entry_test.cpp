@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/common/import_redirect.h"
+#include "host/common/plugin_clock.h"
 #include "reference/path_model.h"
 #include "tests/fixtures/host_checks.h"
 #include "tests/fixtures/plugin_host.h"
@@ -52,17 +52,9 @@ TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
   }
 }
 
-// The calendar second that the host shows the library in place of msvcrt's clock.
-__time64_t presentedSeconds = 0;
-
-__time64_t __cdecl presentedTime64(__time64_t* seconds) {
-  if (seconds != nullptr) *seconds = presentedSeconds;
-  return presentedSeconds;
-}
-
 struct ClockCase {
   const char* when;
-  __time64_t seconds;  // what _time64 returns; -1 is its failure
+  std::int64_t seconds;  // what the library's clock reads; -1 is its failure
   std::uint32_t seed;
 };
 
@@ -80,15 +72,14 @@ TEST(PluginEntry, PathIsSeededByTheLow32BitsOfTheClockSecond) {
     SCOPED_TRACE(c.when);
     PluginHost host;
     prepareModel(host);
-    presentedSeconds = c.seconds;
 
     const ModelSnapshot before = host.snapshot();
     CallOutcome outcome;
     {
-      const ImportRedirect clock(host.library(), "msvcrt.dll", "_time64",
-                                 reinterpret_cast<const void*>(&presentedTime64));
-      ASSERT_TRUE(clock.active()) << "the library does not import msvcrt's _time64";
+      const PluginClock clock(host.library(), c.seconds);
+      ASSERT_TRUE(clock.watching()) << "the library reads no clock the host can set";
       outcome = host.call(confirmByOk());
+      EXPECT_EQ(clock.secondsRead(), std::vector<std::int64_t>{c.seconds}) << "one reading, of the 64-bit clock";
     }
 
     expectDialogRanToTheEnd(outcome);

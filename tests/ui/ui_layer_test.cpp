@@ -80,7 +80,6 @@ TEST(UiLayer, AliasStandsForAWindowWithoutTakingItOver) {
   EXPECT_EQ(GetWindowPtr(window.get(), nullptr), nullptr);
 
   auto* alias = new TWindow(window.get(), &module);
-  EXPECT_TRUE(alias->IsAlias());
   EXPECT_EQ(alias->GetHandle(), window.get());
   EXPECT_EQ(GetWindowPtr(window.get(), nullptr), alias);
   EXPECT_EQ(GetWindowPtr(window.get(), &module), alias);
