@@ -41,6 +41,7 @@ check() {
     problem "$name: the host exited with status $?"
     return
   }
+  line="${line//$'\r'/}"  # the console's line ends
   echo "host run ($name): $line"
   last_line="$line"
   for f in path.obj model.txt host.png; do
