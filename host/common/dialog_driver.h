@@ -7,9 +7,12 @@
 //
 // Every key is followed by a marker message to a window of the host's thread; once the marker
 // has been handled, so has every key before it, so no step depends on how fast either thread
-// runs. The display may still move the focus on its own (under Wine, a late focus event makes
-// the dialog select the focused field's whole text again); typing checks every character's
-// effect on the field and types the field again when its text changed under the keys.
+// runs, and keys go to the field being typed, never to whatever happens to have the focus. The
+// display may still take the dialog's activation away and give it back on its own (under Wine a
+// late focus event from the X server does), and the dialog then selects the focused field's
+// whole text again, which the next key would replace: while a field is typed, the host's thread
+// notes the field's text and selection between the characters, each character's effect is
+// checked against them, and a field whose text changed under the keys is typed again.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,121 @@
+// The dialog driver on a dialog of the test's own, while the dialog puts the focus into the field
+// being typed once more under the keys, as it does when the display hands the dialog its focus
+// back: the field's whole text is then selected again, and a driver that typed on would lose
+// what it had typed so far.
+#include "host/common/dialog_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "host/common/dialog_template.h"
+#include "host/common/wine_windows.h"
+
+namespace {
+
+[[maybe_unused]] const bool windowsUnmanaged = setWindowsManagedUnderWine(false);
+
+constexpr wchar_t title[] = L"Driver Test";
+constexpr WORD firstField = 201;
+constexpr WORD secondField = 202;
+
+INT_PTR CALLBACK plainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR runDialog() {
+  DialogTemplate t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION, 4, 220, 60, title, 8, L"MS Shell Dlg");
+  t.item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 4, 4, 210, 12, firstField, 0x0081, L"first");
+  t.item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 4, 20, 210, 12, secondField, 0x0081, L"second");
+  t.item(BS_PUSHBUTTON | WS_TABSTOP, 4, 40, 50, 14, IDOK, 0x0080, L"OK");
+  t.item(BS_PUSHBUTTON | WS_TABSTOP, 60, 40, 50, 14, IDCANCEL, 0x0080, L"Cancel");
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, plainDialog, 0);
+}
+
+BOOL CALLBACK findTestDialog(HWND window, LPARAM found) {
+  wchar_t text[64] = {};
+  InternalGetWindowText(window, text, 64);
+  if (std::wstring(text) == title) *reinterpret_cast<HWND*>(found) = window;
+  return TRUE;
+}
+
+// Waits until the field holds part of what is being typed into it, then has the dialog put the
+// focus into it again, once.
+class Disturber {
+ public:
+  Disturber(DWORD dialogThread, std::size_t typedLength)
+      : thread_([this, dialogThread, typedLength] { run(dialogThread, typedLength); }) {}
+  ~Disturber() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool disturbedMidway() const { return disturbedMidway_; }
+
+ private:
+  void run(DWORD dialogThread, std::size_t typedLength) {
+    while (!stop_) {
+      HWND dialog = nullptr;
+      EnumThreadWindows(dialogThread, findTestDialog, reinterpret_cast<LPARAM>(&dialog));
+      const HWND field = dialog != nullptr ? GetDlgItem(dialog, secondField) : nullptr;
+      DWORD_PTR length = 0;
+      // Answered between the queued keys, like the display's own events.
+      // Well before the end, so that the keys still queued run after the change.
+      if (field != nullptr && SendMessageTimeoutW(field, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &length) &&
+          length >= 3 && length + 40 <= typedLength) {
+        SendMessageTimeoutW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE, SMTO_NORMAL, 1000, nullptr);
+        disturbedMidway_ = true;
+        return;
+      }
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> disturbedMidway_{false};
+  std::thread thread_;
+};
+
+TEST(DialogDriver, TypesTheWholeTextWhenTheFieldIsSelectedAgainUnderTheKeys) {
+  const std::string text(120, 'x');
+  const DWORD dialogThread = GetCurrentThreadId();
+  int disturbedTrials = 0;
+  int retypedFields = 0;
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    DialogDriver driver(title);
+    Typed typed;
+    std::string shownLater;
+    bool disturbed = false;
+    INT_PTR result = 0;
+    const DialogRun run = driver.drive([&] { result = runDialog(); },
+                                       [&](DialogUser& u) {
+                                         u.press(VK_TAB);
+                                         u.expectFocus(secondField);
+                                         {
+                                           const Disturber disturber(dialogThread, text.size());
+                                           typed = u.typeOver(text);
+                                           disturbed = disturber.disturbedMidway();
+                                         }
+                                         shownLater = u.text(secondField);
+                                         u.press(VK_RETURN);
+                                       });
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(typed.shown, text);
+    EXPECT_EQ(typed.refused, "");
+    EXPECT_EQ(shownLater, text);
+    disturbedTrials += disturbed ? 1 : 0;
+    retypedFields += run.retypedFields;
+  }
+  // The focus came back while keys were still queued, and the field was seen selected again.
+  if (disturbedTrials == 0) GTEST_SKIP() << "the focus never came back while a field was typed";
+  EXPECT_GT(retypedFields, 0) << disturbedTrials << " trials disturbed";
+}
+
+}  // namespace
