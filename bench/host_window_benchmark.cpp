@@ -34,7 +34,7 @@ Function exported(HMODULE module, const char* name) {
 int main() {
   setWindowsManagedUnderWine(false);  // no window manager waits on the virtual display
   const wchar_t pluginFile[] = L"walk_plugin.dll";  // beside the benchmark, where it runs
-  std::printf("Reference host window, 900 x 700, a random walk added by a plug-in without a dialog\n");
+  std::printf("Reference host window, 900 x 700, a path of the library's generator added by a plug-in without a dialog\n");
   std::printf("(milliseconds, median of %d): the plug-in's own time; the host's notifyModelChanged\n"
               "inside the call; from the call's return to the path on the screen; a zoom by one\n"
               "wheel notch, which draws everything again, in wall time and in this thread's run\n"
