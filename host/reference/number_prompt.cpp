@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int promptId = 100;
-constexpr int fieldId = 101;
+constexpr int fieldId = numberPromptFieldId;
 
 struct Prompt {
   const std::wstring* text;

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+// The field that holds the number, for whoever drives the dialog.
+inline constexpr int numberPromptFieldId = 101;
+
 // Shows `prompt` and a field holding `initial`; the number typed, or none when the user cancels.
 // OK refuses what is not a whole number (an optional minus sign and digits, within 64 bits).
 std::optional<std::int64_t> askWholeNumber(HWND owner, const std::wstring& title, const std::wstring& prompt,

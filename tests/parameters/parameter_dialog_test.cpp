@@ -43,7 +43,7 @@ TEST(ParameterDialog, OpensOverTheHostWithDefaultsAndFocusInTheVertexField) {
   EXPECT_EQ(owner, host.window());
   EXPECT_FALSE(hostEnabled) << "the dialog is modal over the host window";
   EXPECT_EQ(shown, defaults);
-  EXPECT_EQ(focused, 101);
+  EXPECT_EQ(focused, VAGREL_EDIT_VERTEX_TOTAL);
   EXPECT_EQ(limits, (std::vector<LRESULT>{15, 15, 15, 15}));
   EXPECT_FALSE(outcome.result);
   expectHostWindowIntact(host);
@@ -64,13 +64,14 @@ TEST(ParameterDialog, TabVisitsTheFieldsThenTheButtonsAndComesBack) {
   const CallOutcome outcome = host.call(script);
 
   expectDialogRanToTheEnd(outcome);
-  EXPECT_EQ(visited, (std::vector<int>{101, 110, 111, 112, IDOK, IDCANCEL, 101}));
+  EXPECT_EQ(visited, (std::vector<int>{VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y,
+                                       VAGREL_EDIT_RATIO_Z, IDOK, IDCANCEL, VAGREL_EDIT_VERTEX_TOTAL}));
   EXPECT_FALSE(outcome.result);
 }
 
 struct TypingCase {
   const char* name;
-  // What is typed over each field's text, 101, 110, 111, 112; none: the field is left alone.
+  // What is typed over each field's text, in template order; none: the field is left alone.
   std::array<std::optional<std::string>, 4> typed;
   std::array<std::string, 4> shown;
   std::array<std::string, 4> refused;

@@ -141,7 +141,7 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
     const DialogScript script = [&](DialogUser& u) {
       title = u.title();
       owner = u.owner();
-      vertexText = u.text(101);
+      vertexText = u.text(VAGREL_EDIT_VERTEX_TOTAL);
       u.click(confirm ? IDOK : IDCANCEL);
     };
 
@@ -187,7 +187,7 @@ TEST(PluginEntry, CallFromAMessageDuringTheDialogReturnsFalseAtOnce) {
       nestedResult = host.entry()(host.window(), 0, unreadable.get());
       dialogsDuringNestedCall = openDialogCount(parameterDialogTitle);
     });
-    vertexTextAfter = u.text(101);
+    vertexTextAfter = u.text(VAGREL_EDIT_VERTEX_TOTAL);
     u.click(IDOK);
   };
 

@@ -11,6 +11,7 @@
 
 #include "host/common/dialog_driver.h"
 #include "host/common/wine_windows.h"
+#include "host/reference/number_prompt.h"
 #include "host/reference/obj_file.h"
 #include "tests/fixtures/beside_test.h"
 
@@ -314,7 +315,7 @@ TEST_F(HostWindowTest, ReplayShowsThePlugInTheSecondTyped) {
                                          u.typeOver(c.typed);
                                          u.press(VK_RETURN);
                                          if (c.refused) {
-                                           shownAfterOk = u.text(101);
+                                           shownAfterOk = u.text(numberPromptFieldId);
                                            u.press(VK_ESCAPE);
                                          }
                                        });
