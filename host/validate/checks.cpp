@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -30,8 +31,8 @@ namespace {
 using Texts = std::array<std::string, 4>;
 const Texts defaultTexts = {"10", "0.10", "0.10", "0.10"};
 
-Verdict pass(std::string detail) { return {true, std::move(detail)}; }
-Verdict fail(std::string detail) { return {false, std::move(detail)}; }
+Verdict pass(std::string detail) { return {true, std::move(detail), {}}; }
+Verdict fail(std::string detail) { return {false, std::move(detail), {}}; }
 
 std::string join(const std::vector<std::string>& items) {
   std::string out;
@@ -690,16 +691,17 @@ struct HostState {
   }
 };
 
-// Every SSE rounding mode with every x87 rounding mode and precision. The four settings of
-// flush-to-zero and denormals-are-zero go round a Latin square over the two rounding modes, and
-// the locale alternates, so that each of them meets every value of every other setting: FTZ and
-// DAZ are each on and off with every rounding mode and every precision.
+// Every combination of the SSE rounding mode, flush-to-zero and denormals-are-zero, the x87
+// rounding mode and the x87 precision, in the order of the table the check prints. The locale
+// alternates, so that each value of every other setting meets both locales.
 std::vector<HostState> hostStates() {
   std::vector<HostState> states;
   for (unsigned sse = 0; sse < 4; ++sse) {
-    for (unsigned x87 = 0; x87 < 4; ++x87) {
-      for (unsigned precision = 0; precision < 3; ++precision) {
-        states.push_back({sse, x87, precision, (sse + x87) % 4, (sse + x87 + precision) % 2 == 1});
+    for (unsigned denormals = 0; denormals < 4; ++denormals) {
+      for (unsigned x87 = 0; x87 < 4; ++x87) {
+        for (unsigned precision = 0; precision < 3; ++precision) {
+          states.push_back({sse, x87, precision, denormals, (sse + denormals + x87 + precision) % 2 == 1});
+        }
       }
     }
   }
@@ -730,10 +732,46 @@ std::string rangesText(const RangeCall& rangeCall) {
   return out.str();
 }
 
+// The table of the states: a row for each SSE rounding mode with flush-to-zero and
+// denormals-are-zero, a column for each x87 rounding mode and precision; `ok` holds each state's
+// outcome in the order of hostStates().
+std::vector<std::string> stateTable(const std::vector<bool>& ok) {
+  std::vector<std::string> table;
+  std::string header = "SSE      FTZ DAZ ", precisions = "                 ";
+  for (const char* rounding : roundingNames) {
+    char column[32];
+    std::snprintf(column, sizeof column, "| x87 %-8s", rounding);
+    header += column;
+    precisions += "| 24  53  64  ";
+  }
+  table.push_back(header);
+  table.push_back(precisions);
+  std::size_t state = 0;
+  for (unsigned sse = 0; sse < 4; ++sse) {
+    for (unsigned denormals = 0; denormals < 4; ++denormals) {
+      char row[64];
+      std::snprintf(row, sizeof row, "%-8s %-3s %-3s ", roundingNames[sse],
+                    (denormalSettings[denormals].bits & flushToZero) != 0 ? "on" : "off",
+                    (denormalSettings[denormals].bits & denormalsAreZero) != 0 ? "on" : "off");
+      std::string line = row;
+      for (unsigned x87 = 0; x87 < 4; ++x87) {
+        line += "| ";
+        for (unsigned precision = 0; precision < 3; ++precision) line += ok[state++] ? "=   " : "X   ";
+      }
+      table.push_back(line);
+    }
+  }
+  table.push_back("=: the ranges of the default state, and the host's settings unchanged by the call; "
+                  "X: not so (the first such state is named above)");
+  for (std::string& line : table) line.erase(line.find_last_not_of(' ') + 1);
+  return table;
+}
+
 // The plug-in must make the same ranges whatever floating-point settings and locale the host's
 // thread has, and leave them all as it found them. Each call's path is held against the
 // reference, which computes in the validator's own settings, so equal to the reference means
-// equal to the ranges of the host's default state.
+// equal to the ranges of the host's default state. Every state is tried, so that the table
+// shows all that differ.
 Verdict preservedState(CheckContext& c) {
   GuardedHost host;
   if (std::setlocale(LC_ALL, commaLocale) == nullptr) return fail(std::string("cannot set the locale ") + commaLocale);
@@ -746,9 +784,12 @@ Verdict preservedState(CheckContext& c) {
   SetCurrentDirectoryA(temp);
   const FloatingPointControl hosts = floatingPointControl();
   const std::vector<HostState> states = hostStates();
+  std::vector<bool> ok;
+  std::string firstProblem;
   int calls = 0;
   for (const HostState& state : states) {
     const FloatingPointControl control = state.control(hosts);
+    std::string problem;
     for (const RangeCall& rangeCall : rangeCalls) {
       HostSettings settings;
       settings.referenceLength = rangeCall.referenceLength;
@@ -762,30 +803,47 @@ Verdict preservedState(CheckContext& c) {
       if (!compareState(control, call.controlBefore).empty()) {
         return fail("validator error: the thread took " + compareState(control, call.controlBefore) + where);
       }
-      const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
-      if (!changed.empty()) return fail("the call changed " + changed + "in" + where);
-      const std::string problem = verifyConfirmed(host, settings, call, rangeCall.texts);
-      if (!problem.empty()) return fail(problem + where);
       ++calls;
+      if (!problem.empty()) continue;
+      const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+      if (!changed.empty()) {
+        problem = "the call changed " + changed + "in" + where;
+      } else if (const std::string wrong = verifyConfirmed(host, settings, call, rangeCall.texts); !wrong.empty()) {
+        problem = wrong + where;
+      }
+    }
+    ok.push_back(problem.empty());
+    if (firstProblem.empty()) firstProblem = problem;
+  }
+  Verdict verdict;
+  const auto failed = std::count(ok.begin(), ok.end(), false);
+  if (failed != 0) {
+    verdict = fail(std::to_string(failed) + " of " + std::to_string(states.size()) + " states failed; the first: " +
+                   firstProblem);
+  } else {
+    // A cancelled call leaves the state alone as well.
+    const HostState cancelState = {2, 3, 0, 3, true};
+    const FloatingPointControl control = cancelState.control(hosts);
+    std::setlocale(LC_ALL, cancelState.locale());
+    const ThreadState before = snapshot(c.hostWindow);
+    const CallResult call = callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}), nullptr, &control);
+    const ThreadState after = snapshot(c.hostWindow);
+    std::setlocale(LC_ALL, "C");
+    const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+    if (!changed.empty()) {
+      verdict = fail("a cancelled call changed " + changed + "in (" + cancelState.name() + ")");
+    } else if (call.result) {
+      verdict = fail("a cancelled call gave true");
+    } else {
+      verdict = pass(std::to_string(states.size()) + " states, every combination in the table below, " +
+                     std::to_string(calls) + " confirmed calls, the locale C or with a comma in turn: ranges " +
+                     rangesText(rangeCalls[0]) + " and " + rangesText(rangeCalls[1]) +
+                     " in every state; x87 word, MXCSR control bits, locale, directory and window procedure "
+                     "kept, by a cancelled call too");
     }
   }
-  // A cancelled call leaves the state alone as well.
-  const HostState cancelState = {2, 3, 0, 3, true};
-  const FloatingPointControl control = cancelState.control(hosts);
-  std::setlocale(LC_ALL, cancelState.locale());
-  const ThreadState before = snapshot(c.hostWindow);
-  const CallResult call = callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}), nullptr, &control);
-  const ThreadState after = snapshot(c.hostWindow);
-  std::setlocale(LC_ALL, "C");
-  const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
-  if (!changed.empty()) return fail("a cancelled call changed " + changed + "in (" + cancelState.name() + ")");
-  if (call.result) return fail("a cancelled call gave true");
-  return pass(std::to_string(states.size()) + " states, " + std::to_string(calls) +
-              " confirmed calls (SSE nearest/down/up/zero x x87 nearest/down/up/zero x x87 24/53/64-bit; "
-              "FTZ/DAZ off/FTZ/DAZ/both and C/comma locale spread so each meets every other setting): ranges " +
-              rangesText(rangeCalls[0]) + " and " + rangesText(rangeCalls[1]) +
-              " in every state; x87 word, MXCSR control bits, locale, directory and window procedure kept, "
-              "by a cancelled call too");
+  verdict.table = stateTable(ok);
+  return verdict;
 }
 
 // --- 8 --------------------------------------------------------------------------------------

@@ -121,16 +121,20 @@ int runChild(const Options& options) {
     }
   }
   const Verdict verdict = check->run(context);
+  for (const std::string& row : verdict.table) reportLine("table: " + row);
   reportLine(std::string("verdict: ") + (verdict.pass ? "pass " : "fail ") + verdict.detail);
   // The plug-in stays loaded: its unloading is the lifecycle check's matter.
   return verdict.pass ? 0 : 1;
 }
 
-std::string readReport(const std::string& path) {
+// The check's line; its table, if it wrote one, goes to `table`.
+std::string readReport(const std::string& path, std::vector<std::string>& table) {
   std::ifstream in(path);
   std::string line, crash, verdict, notes;
   while (std::getline(in, line)) {
-    if (line.rfind("verdict: ", 0) == 0) {
+    if (line.rfind("table: ", 0) == 0) {
+      table.push_back(line.substr(7));
+    } else if (line.rfind("verdict: ", 0) == 0) {
       verdict = line.substr(9);
     } else if (line.rfind("crash: ", 0) == 0) {
       crash = line.substr(7);
@@ -165,9 +169,11 @@ class ProgressCounter {
   LONG volatile* value_;
 };
 
-// Runs one check in a child process; the line to print. A check takes as long as it takes on
-// a loaded machine; it counts as hung when it makes no progress for the stall limit.
-std::string runCheckInChild(const Options& options, const Check& check, const std::string& self) {
+// Runs one check in a child process; the line to print, and the check's table under it. A
+// check takes as long as it takes on a loaded machine; it counts as hung when it makes no
+// progress for the stall limit.
+std::string runCheckInChild(const Options& options, const Check& check, const std::string& self,
+                            std::vector<std::string>& table) {
   char tempDir[MAX_PATH] = {};
   char reportPath[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, tempDir);
@@ -209,7 +215,7 @@ std::string runCheckInChild(const Options& options, const Check& check, const st
   } else {
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
-    line = readReport(reportPath);
+    line = readReport(reportPath, table);
     if (line.empty() || (exitCode != 0 && line.rfind("PASS", 0) == 0)) {
       line = "CRASHED the child process ended with code " + hex(exitCode) + " and no verdict";
     }
@@ -291,9 +297,11 @@ int main(int argc, char** argv) {
     if (!options.check.empty() && options.check != check.name) continue;
     ++run;
     const ULONGLONG start = GetTickCount64();
-    const std::string line = runCheckInChild(options, check, self);
+    std::vector<std::string> table;
+    const std::string line = runCheckInChild(options, check, self, table);
     if (line.rfind("PASS", 0) != 0) ++failed;
     std::printf("%-16s %s (%.1f s)\n", check.name, line.c_str(), static_cast<double>(GetTickCount64() - start) / 1000.0);
+    for (const std::string& row : table) std::printf("    %s\n", row.c_str());
     std::fflush(stdout);
   }
   if (run == 0) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plugin/host_interface.h"
 
@@ -22,6 +23,7 @@ struct CheckContext {
 struct Verdict {
   bool pass = false;
   std::string detail;
+  std::vector<std::string> table;  // lines printed under the check's line, pass or fail
 };
 
 struct Check {
