@@ -732,34 +732,30 @@ std::string rangesText(const RangeCall& rangeCall) {
   return out.str();
 }
 
-// The table of the states: a row for each SSE rounding mode with flush-to-zero and
-// denormals-are-zero, a column for each x87 rounding mode and precision; `ok` holds each state's
-// outcome in the order of hostStates().
-std::vector<std::string> stateTable(const std::vector<bool>& ok) {
-  std::vector<std::string> table;
+// The table of the states, in the order hostStates() makes them: a row for each SSE rounding
+// mode with flush-to-zero and denormals-are-zero, a column for each x87 rounding mode and
+// precision; `ok` holds each state's outcome.
+std::vector<std::string> stateTable(const std::vector<HostState>& states, const std::vector<bool>& ok) {
   std::string header = "SSE      FTZ DAZ ", precisions = "                 ";
   for (const char* rounding : roundingNames) {
     char column[32];
     std::snprintf(column, sizeof column, "| x87 %-8s", rounding);
     header += column;
-    precisions += "| 24  53  64  ";
+    precisions += "| ";
+    for (const auto& precision : x87Precisions) precisions += std::string(precision.name) + "  ";
   }
-  table.push_back(header);
-  table.push_back(precisions);
-  std::size_t state = 0;
-  for (unsigned sse = 0; sse < 4; ++sse) {
-    for (unsigned denormals = 0; denormals < 4; ++denormals) {
+  std::vector<std::string> table = {header, precisions};
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const HostState& state = states[i];
+    if (state.x87Rounding == 0 && state.x87Precision == 0) {
+      const unsigned bits = denormalSettings[state.denormals].bits;
       char row[64];
-      std::snprintf(row, sizeof row, "%-8s %-3s %-3s ", roundingNames[sse],
-                    (denormalSettings[denormals].bits & flushToZero) != 0 ? "on" : "off",
-                    (denormalSettings[denormals].bits & denormalsAreZero) != 0 ? "on" : "off");
-      std::string line = row;
-      for (unsigned x87 = 0; x87 < 4; ++x87) {
-        line += "| ";
-        for (unsigned precision = 0; precision < 3; ++precision) line += ok[state++] ? "=   " : "X   ";
-      }
-      table.push_back(line);
+      std::snprintf(row, sizeof row, "%-8s %-3s %-3s ", roundingNames[state.sseRounding],
+                    (bits & flushToZero) != 0 ? "on" : "off", (bits & denormalsAreZero) != 0 ? "on" : "off");
+      table.emplace_back(row);
     }
+    if (state.x87Precision == 0) table.back() += "| ";
+    table.back() += ok[i] ? "=   " : "X   ";
   }
   table.push_back("=: the ranges of the default state, and the host's settings unchanged by the call; "
                   "X: not so (the first such state is named above)");
@@ -842,7 +838,7 @@ Verdict preservedState(CheckContext& c) {
                      "kept, by a cancelled call too");
     }
   }
-  verdict.table = stateTable(ok);
+  verdict.table = stateTable(states, ok);
   return verdict;
 }
 
