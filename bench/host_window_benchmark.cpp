@@ -34,13 +34,17 @@ Function exported(HMODULE module, const char* name) {
 int main() {
   setWindowsManagedUnderWine(false);  // no window manager waits on the virtual display
   const wchar_t pluginFile[] = L"walk_plugin.dll";  // beside the benchmark, where it runs
-  std::printf("Reference host window, 900 x 700, a path of the library's generator added by a plug-in without a dialog\n");
-  std::printf("(milliseconds, median of %d): the plug-in's own time; the host's notifyModelChanged\n"
-              "inside the call; from the call's return to the path on the screen; a zoom by one\n"
-              "wheel notch, which draws everything again, in wall time and in this thread's run\n"
-              "time (10 ms steps); the cursor moved.\n\n", repetitions);
-  std::printf("%10s %10s %14s %12s %13s %18s %14s\n", "vertices", "plug-in", "host in call", "after call",
-              "wheel zoom", "(its thread time)", "cursor moved");
+  std::printf(
+      "Reference host window, 900 x 700, a path of the library's generator added by a plug-in "
+      "without a dialog\n");
+  std::printf(
+      "(milliseconds, median of %d): the plug-in's own time; the host's notifyModelChanged\n"
+      "inside the call; from the call's return to the path on the screen; a zoom by one\n"
+      "wheel notch, which draws everything again, in wall time and in this thread's run\n"
+      "time (10 ms steps); the cursor moved.\n\n",
+      repetitions);
+  std::printf("%10s %10s %14s %12s %13s %18s %14s\n", "vertices", "plug-in", "host in call",
+              "after call", "wheel zoom", "(its thread time)", "cursor moved");
   for (std::int32_t vertices : {10000, 100000, 1000000}) {
     std::wstring problem;
     auto plugin = PluginLibrary::load(pluginFile, problem);
@@ -71,7 +75,8 @@ int main() {
       window.makeRandomPath();  // paints the window before it returns
       const LONGLONG total = now() - start;
       if (model.vertexCount != vertices) {
-        std::fprintf(stderr, "error: the plug-in added %d vertices, not %d\n", model.vertexCount, vertices);
+        std::fprintf(stderr, "error: the plug-in added %d vertices, not %d\n", model.vertexCount,
+                     vertices);
         return 1;
       }
       own.push_back(seconds(lastCallTicks() - lastNotifyTicks()) * 1e3);
@@ -85,7 +90,8 @@ int main() {
       ClientToScreen(window.handle(), &pointer);
       LONGLONG start = now();
       const double threadStart = threadSeconds();
-      SendMessageW(window.handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(pointer.x, pointer.y));
+      SendMessageW(window.handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
+                   MAKELPARAM(pointer.x, pointer.y));
       UpdateWindow(window.handle());
       full.push_back(seconds(now() - start) * 1e3);
       fullThread.push_back((threadSeconds() - threadStart) * 1e3);
@@ -97,8 +103,9 @@ int main() {
       UpdateWindow(window.handle());
       cursor.push_back(seconds(now() - start) * 1e3);
     }
-    std::printf("%10d %10.1f %14.2f %12.1f %13.1f %18.1f %14.2f\n", vertices, median(own), median(inCall),
-                median(afterCall), median(full), median(fullThread), median(cursor));
+    std::printf("%10d %10.1f %14.2f %12.1f %13.1f %18.1f %14.2f\n", vertices, median(own),
+                median(inCall), median(afterCall), median(full), median(fullThread),
+                median(cursor));
     std::fflush(stdout);
   }
   return 0;

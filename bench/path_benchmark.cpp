@@ -68,9 +68,9 @@ void noHost(benchmark::State& state) {
 // Registered size by size, so that the three loops of one size run next to each other.
 void registerBenchmarks() {
   for (std::int64_t vertices : {1000, 100000, 1000000, 10000000}) {
-    for (auto [name, function] : {std::pair{"generator", &generator},
-                                  std::pair{"handInlinedFloor", &handInlinedFloor},
-                                  std::pair{"noHost", &noHost}}) {
+    for (auto [name, function] :
+         {std::pair{"generator", &generator}, std::pair{"handInlinedFloor", &handInlinedFloor},
+          std::pair{"noHost", &noHost}}) {
       benchmark::RegisterBenchmark(name, function)
           ->Arg(vertices)
           ->UseManualTime()
@@ -92,7 +92,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       const auto slash = name.find('/');
       const std::string kind = name.substr(0, slash);
       const long vertices = std::stol(name.substr(slash + 1));
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       nsPerVertex[vertices][kind] = seconds * 1e9 / static_cast<double>(vertices);
       if (run.counters.count("plugin allocations/path") != 0) {
         allocations[vertices] = run.counters.at("plugin allocations/path");
@@ -115,7 +116,9 @@ int main(int argc, char** argv) {
   std::printf("\n%10s %14s %14s %14s %18s %16s\n", "vertices", "generator", "floor", "no host",
               "generator/floor", "plugin allocs");
   for (auto& [vertices, row] : reporter.nsPerVertex) {
-    if (row.count("generator") == 0 || row.count("handInlinedFloor") == 0 || row.count("noHost") == 0) continue;
+    if (row.count("generator") == 0 || row.count("handInlinedFloor") == 0 ||
+        row.count("noHost") == 0)
+      continue;
     std::printf("%10ld %11.2f ns %11.2f ns %11.2f ns %18.3f %16.0f\n", vertices, row["generator"],
                 row["handInlinedFloor"], row["noHost"], row["generator"] / row["handInlinedFloor"],
                 reporter.allocations[vertices]);

@@ -27,7 +27,8 @@ class Draws {
 
 void handInlinedPath(const HostInterface& host, PathParameters p, std::uint32_t seed) {
   Draws draws(seed);
-  const std::int32_t rx = limitRange(p.rangeX), ry = limitRange(p.rangeY), rz = limitRange(p.rangeZ);
+  const std::int32_t rx = limitRange(p.rangeX), ry = limitRange(p.rangeY),
+                     rz = limitRange(p.rangeZ);
   host.reserveVertices(*host.vertexCount + 1);
   host.appendVertex();
   HostVertex* first = *host.vertexList + (*host.vertexCount - 1);
@@ -51,7 +52,8 @@ void handInlinedPath(const HostInterface& host, PathParameters p, std::uint32_t 
 
 void walkWithoutHost(std::vector<WalkPosition>& out, PathParameters p, std::uint32_t seed) {
   Draws draws(seed);
-  const std::int32_t rx = limitRange(p.rangeX), ry = limitRange(p.rangeY), rz = limitRange(p.rangeZ);
+  const std::int32_t rx = limitRange(p.rangeX), ry = limitRange(p.rangeY),
+                     rz = limitRange(p.rangeZ);
   out[0] = {0, 0, 0};
   for (std::int32_t i = 1; i < p.vertexTotal; ++i) {
     const WalkPosition& prev = out[static_cast<std::size_t>(i - 1)];

@@ -22,7 +22,9 @@ LONGLONG now() {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) void setWalkVertices(std::int32_t vertices) { walkVertices = vertices; }
+extern "C" __declspec(dllexport) void setWalkVertices(std::int32_t vertices) {
+  walkVertices = vertices;
+}
 
 // Ticks of the performance counter: the whole call, and the host's notifyModelChanged in it.
 extern "C" __declspec(dllexport) LONGLONG lastCallTicks() { return callTicks; }
@@ -30,7 +32,8 @@ extern "C" __declspec(dllexport) LONGLONG lastNotifyTicks() { return notifyTicks
 
 // The library's own path generator, without its dialog: ranges of 100 on each axis and a fixed
 // seed, so every run draws the same path.
-extern "C" __declspec(dllexport) bool VAGREL_CALL _Xmodeler(HWND, std::int32_t, HostInterface* host) {
+extern "C" __declspec(dllexport) bool VAGREL_CALL
+    _Xmodeler(HWND, std::int32_t, HostInterface* host) {
   const LONGLONG start = now();
   appendRandomPath(*host, {walkVertices, 100, 100, 100}, 1000000000);
   const LONGLONG notifyStart = now();

@@ -52,7 +52,8 @@ void printLoopTable() {
     VectorHost host;
     const PathParameters p = withVertices(n);
     std::vector<WalkPosition> out(static_cast<std::size_t>(n));
-    const double generator = timePath(host, n, [&] { appendRandomPath(host.record, p, benchmarkSeed); });
+    const double generator =
+        timePath(host, n, [&] { appendRandomPath(host.record, p, benchmarkSeed); });
     const double floor = timePath(host, n, [&] { handInlinedPath(host.record, p, benchmarkSeed); });
     const double alone = timePath(host, n, [&] { walkWithoutHost(out, p, benchmarkSeed); });
     const double perVertex = 1e9 / n;
@@ -98,11 +99,12 @@ class Caller {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "VagrelBenchmarkHost";
     RegisterClassA(&windowClass);
-    window_ = CreateWindowA("VagrelBenchmarkHost", "benchmark host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                            400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
+    window_ =
+        CreateWindowA("VagrelBenchmarkHost", "benchmark host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                      100, 100, 400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
     library_ = LoadLibraryA("vagrel.dll");
-    entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(
-                                       reinterpret_cast<void*>(GetProcAddress(library_, "_Xmodeler")))
+    entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(
+                                       GetProcAddress(library_, "_Xmodeler")))
                                  : nullptr;
   }
   ~Caller() {
@@ -150,8 +152,10 @@ bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::
     path.push_back({v.positionX, v.positionY, v.positionZ});
   }
   const reference::Parameters parameters = withReferenceRanges(vertices);
-  return static_cast<std::int32_t>(path.size()) == vertices && path.front() == reference::Position{0, 0, 0} &&
-         !reference::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond).empty();
+  return static_cast<std::int32_t>(path.size()) == vertices &&
+         path.front() == reference::Position{0, 0, 0} &&
+         !reference::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond)
+              .empty();
 }
 
 }  // namespace
@@ -187,7 +191,8 @@ int main() {
     host.clear();
     firstReserve = notified = 0;
     const Caller::Call call = caller.call(&record, vertices);
-    if (!call.result || !call.dialog.error.empty() || notified == 0 || !pathIsTheReferences(host, call, vertices)) {
+    if (!call.result || !call.dialog.error.empty() || notified == 0 ||
+        !pathIsTheReferences(host, call, vertices)) {
       std::printf("error: the call did not add the reference's path (result %d, %d vertices%s%s)\n",
                   call.result ? 1 : 0, host.vertexCount, call.dialog.error.empty() ? "" : ", ",
                   call.dialog.error.c_str());
@@ -203,9 +208,12 @@ int main() {
     floor.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
   }
 
-  std::printf("vagrel.dll, %d vertices, dialog confirmed by keys (median of %d):\n", vertices, repetitions);
+  std::printf("vagrel.dll, %d vertices, dialog confirmed by keys (median of %d):\n", vertices,
+              repetitions);
   std::printf("  call to dialog visible: %.1f ms\n", median(visible));
-  std::printf("  path through the library: %.2f ns/vertex; hand-inlined floor in this host: %.2f ns/vertex; ratio %.3f\n",
-              median(perVertex), median(floor), median(perVertex) / median(floor));
+  std::printf(
+      "  path through the library: %.2f ns/vertex; hand-inlined floor in this host: %.2f "
+      "ns/vertex; ratio %.3f\n",
+      median(perVertex), median(floor), median(perVertex) / median(floor));
   return 0;
 }

@@ -34,7 +34,8 @@ bool sameBits(double a, double b) {
 // Reference lengths that put the ratio's products everywhere: whole, fractional and negative,
 // past the largest double, into the subnormal range, and against a zero and an infinity.
 constexpr double referenceLengths[] = {
-    1.0, 10.0, 100.0, 0.1, -3.7, 1e300, 1e-300, 4.9e-324, 0.0, std::numeric_limits<double>::infinity(),
+    1.0,   10.0,   100.0,    0.1, -3.7,
+    1e300, 1e-300, 4.9e-324, 0.0, std::numeric_limits<double>::infinity(),
 };
 
 }  // namespace

@@ -24,8 +24,9 @@ std::int32_t convertRange(const char (&field)[16]) {
 
 std::string_view fieldText(const char (&field)[16]) {
   const void* end = std::memchr(field, '\0', sizeof field);
-  const std::size_t length =
-      end == nullptr ? sizeof field : static_cast<std::size_t>(static_cast<const char*>(end) - field);
+  const std::size_t length = end == nullptr
+                                 ? sizeof field
+                                 : static_cast<std::size_t>(static_cast<const char*>(end) - field);
   return std::string_view(field, length);
 }
 

@@ -58,7 +58,7 @@ double convertRatioText(std::string_view text) {
   // The number: digits with at most one full stop, then an exponent only if it has digits.
   const std::size_t numberStart = i;
   std::int64_t digits = 0;
-  std::int64_t firstNonZero = -1;  // digits before the first nonzero one
+  std::int64_t firstNonZero = -1;   // digits before the first nonzero one
   std::int64_t integerDigits = -1;  // digits before the full stop, once there is one
   for (; i < text.size(); ++i) {
     if (isDigit(text[i])) {
@@ -138,7 +138,8 @@ std::uint64_t stickyTopOfProduct(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t cross0 = std::uint64_t{a0} * b1;
   const std::uint64_t cross1 = std::uint64_t{a1} * b0;
   const std::uint64_t middle = (low >> 32) + (cross0 & 0xFFFFFFFFU) + (cross1 & 0xFFFFFFFFU);
-  const std::uint64_t productHigh = std::uint64_t{a1} * b1 + (cross0 >> 32) + (cross1 >> 32) + (middle >> 32);
+  const std::uint64_t productHigh =
+      std::uint64_t{a1} * b1 + (cross0 >> 32) + (cross1 >> 32) + (middle >> 32);
   const std::uint64_t productLow = (middle << 32) | (low & 0xFFFFFFFFU);
   constexpr int belowTop = 42;  // 106 - 64
   const bool sticky = (productLow & ((std::uint64_t{1} << belowTop) - 1)) != 0;
@@ -151,9 +152,9 @@ std::uint64_t roundToDoubleBits(std::uint64_t significand, std::int32_t scale) {
   const int length = 64 - std::countl_zero(significand);
   std::int32_t exponent = length - 1 + scale;  // of the leading bit
   if (exponent > 1023) return infinityBits;
-  if (exponent < -1075) return 0;  // below half the smallest subnormal
+  if (exponent < -1075) return 0;                             // below half the smallest subnormal
   const int kept = exponent >= -1022 ? 53 : exponent + 1075;  // fewer for subnormals, down to 0
-  const int dropped = length - kept;  // 10 to 64
+  const int dropped = length - kept;                          // 10 to 64
   std::uint64_t mantissa = dropped == 64 ? 0 : significand >> dropped;
   const std::uint64_t rest = significand & (~std::uint64_t{0} >> (64 - dropped));
   const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
@@ -200,10 +201,11 @@ std::int32_t truncateToRange(double product) {
 }
 
 double productToNearest(double a, double b) {
-  return std::bit_cast<double>(productBits(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)));
+  return std::bit_cast<double>(
+      productBits(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)));
 }
 
 std::int32_t rangeOfProduct(double ratio, double referenceLength) {
-  return truncateBitsToRange(
-      productBits(std::bit_cast<std::uint64_t>(ratio), std::bit_cast<std::uint64_t>(referenceLength)));
+  return truncateBitsToRange(productBits(std::bit_cast<std::uint64_t>(ratio),
+                                         std::bit_cast<std::uint64_t>(referenceLength)));
 }

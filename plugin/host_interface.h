@@ -43,20 +43,20 @@ struct HostInterface {
   const std::int32_t* vertexCount;  // slot 0
   const std::int32_t* edgeCount;    // slot 1
   void* unusedSlots2to8[7];
-  HostVertex* const* vertexList;    // slot 9: where the host keeps the array's current address
+  HostVertex* const* vertexList;  // slot 9: where the host keeps the array's current address
   void* unusedSlots10to25[16];
-  const double* referenceLength;    // slot 26
-  const std::int32_t* cursorX;      // slot 27
-  const std::int32_t* cursorY;      // slot 28
-  const std::int32_t* cursorZ;      // slot 29
+  const double* referenceLength;  // slot 26
+  const std::int32_t* cursorX;    // slot 27
+  const std::int32_t* cursorY;    // slot 28
+  const std::int32_t* cursorZ;    // slot 29
   void* unusedSlots30to98[69];
-  HostAction appendVertex;          // slot 99
-  HostEdgeAppend appendEdge;        // slot 100
+  HostAction appendVertex;    // slot 99
+  HostEdgeAppend appendEdge;  // slot 100
   void* unusedSlots101to102[2];
-  HostReserve reserveVertices;      // slot 103
-  HostReserve reserveEdges;         // slot 104
+  HostReserve reserveVertices;  // slot 103
+  HostReserve reserveEdges;     // slot 104
   void* unusedSlot105;
-  HostAction notifyModelChanged;    // slot 106
+  HostAction notifyModelChanged;  // slot 106
 };
 
 namespace hostslot {
@@ -97,4 +97,5 @@ using HostWindowHandle = struct HWND__*;
 // The plug-in's entry, exported undecorated as `_Xmodeler`: the host's window (the dialog's
 // owner), a value the plug-in never reads, and the record. Only the low byte of the result is
 // defined: true when a path was added, false when the user cancelled.
-using XmodelerEntry = bool(VAGREL_CALL*)(HostWindowHandle window, std::int32_t ignored, HostInterface* host);
+using XmodelerEntry = bool(VAGREL_CALL*)(HostWindowHandle window, std::int32_t ignored,
+                                         HostInterface* host);

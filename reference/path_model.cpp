@@ -13,7 +13,8 @@ constexpr std::int64_t int32Max = std::numeric_limits<std::int32_t>::max();
 bool stepLandsOn(std::int32_t from, std::int32_t offset, std::int32_t to) {
   const std::int64_t sum = std::int64_t{from} + offset;
   if (sum >= int32Min && sum <= int32Max) return to == sum;
-  const std::int64_t wrapped = sum > int32Max ? sum - (int32Max - int32Min + 1) : sum + (int32Max - int32Min + 1);
+  const std::int64_t wrapped =
+      sum > int32Max ? sum - (int32Max - int32Min + 1) : sum + (int32Max - int32Min + 1);
   return to == wrapped || to == (sum > 0 ? int32Max : int32Min);
 }
 

@@ -44,7 +44,8 @@ std::int32_t integerText(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::int64_t value = 0;
-  for (; i < text.size() && isDigit(text[i]); ++i) value = (value * 10 + (text[i] - '0')) % 0x100000000LL;
+  for (; i < text.size() && isDigit(text[i]); ++i)
+    value = (value * 10 + (text[i] - '0')) % 0x100000000LL;
   if (negative) value = (0x100000000LL - value) % 0x100000000LL;
   return static_cast<std::int32_t>(value >= 0x80000000LL ? value - 0x100000000LL : value);
 }
@@ -93,14 +94,10 @@ AcceptedRatio acceptedRatio(std::string_view text) {
 double ratioText(std::string_view text) {
   const AcceptedRatio accepted = acceptedRatio(text);
   switch (accepted.form) {
-    case RatioForm::noDigits:
-      return 0.0;
-    case RatioForm::infinity:
-      return accepted.negative ? -HUGE_VAL : HUGE_VAL;
-    case RatioForm::notANumber:
-      return accepted.negative ? -std::nan("") : std::nan("");
-    case RatioForm::number:
-      break;
+    case RatioForm::noDigits: return 0.0;
+    case RatioForm::infinity: return accepted.negative ? -HUGE_VAL : HUGE_VAL;
+    case RatioForm::notANumber: return accepted.negative ? -std::nan("") : std::nan("");
+    case RatioForm::number: break;
   }
   return readDecimal(accepted.number);
 }

@@ -6,7 +6,8 @@
 #include "ui/module.h"
 
 namespace {
-const char* const dialogResourceType = MAKEINTRESOURCEA(5);  // RT_DIALOG, whatever the character set
+const char* const dialogResourceType =
+    MAKEINTRESOURCEA(5);  // RT_DIALOG, whatever the character set
 constexpr INT_PTR failed = -1;
 }  // namespace
 
@@ -41,9 +42,8 @@ int TDialog::Execute() {
 
   HWND owner = GetParentObject() != nullptr ? GetParentObject()->GetHandle() : nullptr;
   running_ = true;
-  const INT_PTR result =
-      DialogBoxParamA(instance, templateName, owner, &TDialog::DialogProcedure,
-                      reinterpret_cast<LPARAM>(this));
+  const INT_PTR result = DialogBoxParamA(instance, templateName, owner, &TDialog::DialogProcedure,
+                                         reinterpret_cast<LPARAM>(this));
   running_ = false;
   DetachTree();
   // 0 means the owner was not a window, -1 any other failure of the call or of ours inside it;
@@ -51,8 +51,7 @@ int TDialog::Execute() {
   return result == IDOK || result == IDCANCEL ? static_cast<int>(result) : static_cast<int>(failed);
 }
 
-INT_PTR CALLBACK TDialog::DialogProcedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+INT_PTR CALLBACK TDialog::DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtrA(window, DWLP_USER, lParam);
   auto* dialog = reinterpret_cast<TDialog*>(GetWindowLongPtrA(window, DWLP_USER));
   if (dialog == nullptr) return FALSE;
@@ -65,14 +64,9 @@ INT_PTR TDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
       if (!OnInitDialog(GetHandle())) EndDialog(GetHandle(), failed);
       return TRUE;  // the system puts the focus in the first tab stop
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(GetHandle(), IDCANCEL);
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return TRUE;
+    case WM_CLOSE: EndDialog(GetHandle(), IDCANCEL); return TRUE;
+    default: return FALSE;
   }
 }
 

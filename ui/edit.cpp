@@ -27,7 +27,8 @@ std::size_t TEdit::Transfer(void* buffer, TransferDirection direction) {
     if (direction == TransferDirection::intoControls) {
       // The field need not be closed within its bytes; the control must not read past them.
       char text[256];
-      const std::size_t length = strnlen(field, sizeof text - 1 < textLimit_ ? sizeof text - 1 : textLimit_);
+      const std::size_t length =
+          strnlen(field, sizeof text - 1 < textLimit_ ? sizeof text - 1 : textLimit_);
       std::memcpy(text, field, length);
       text[length] = '\0';
       SetWindowTextA(GetHandle(), text);

@@ -11,9 +11,7 @@ TWindow* firstAttached = nullptr;
 
 }  // namespace
 
-TWindow::TWindow(HWND window, TModule* module) : module_(module), alias_(true) {
-  Attach(window);
-}
+TWindow::TWindow(HWND window, TModule* module) : module_(module), alias_(true) { Attach(window); }
 
 TWindow::TWindow(TWindow* parent, TModule* module)
     : parent_(parent), module_(module != nullptr || parent == nullptr ? module : parent->module_) {

@@ -9,9 +9,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr UINT markerMessage = WM_APP + 1;    // wParam: the marker's number
-constexpr UINT hostWorkMessage = WM_APP + 2;  // lParam: the work to run on the host's thread
-constexpr UINT noteFieldMessage = WM_APP + 3; // notes what the field being typed into shows
+constexpr UINT markerMessage = WM_APP + 1;     // wParam: the marker's number
+constexpr UINT hostWorkMessage = WM_APP + 2;   // lParam: the work to run on the host's thread
+constexpr UINT noteFieldMessage = WM_APP + 3;  // notes what the field being typed into shows
 constexpr wchar_t markerWindowClass[] = L"VagrelDialogDriverMarker";
 // A field whose text keeps changing under the keys is typed again at most this often.
 constexpr int mostTypings = 5;
@@ -82,7 +82,8 @@ std::string DialogUser::text(int id) const {
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
                            static_cast<UINT>(driver_.patience_.count()), &copied)) {
-    giveUp("control " + std::to_string(id) + " did not tell its text within " + seconds(driver_.patience_));
+    giveUp("control " + std::to_string(id) + " did not tell its text within " +
+           seconds(driver_.patience_));
   }
   return narrow(text);
 }
@@ -97,22 +98,24 @@ void DialogUser::expectFocus(int id) const {
   const auto deadline = Clock::now() + driver_.patience_;
   while (focusedId() != id) {
     if (Clock::now() > deadline || !IsWindow(dialog_)) {
-      giveUp("the keyboard focus is on control " + std::to_string(focusedId()) + ", not on control " +
-             std::to_string(id));
+      giveUp("the keyboard focus is on control " + std::to_string(focusedId()) +
+             ", not on control " + std::to_string(id));
     }
     Sleep(1);
   }
 }
 
 void DialogUser::postAndSettle(const std::vector<Posted>& messages) const {
-  if (!IsWindow(dialog_) || driver_.callReturned()) giveUp("the dialog closed before the user was done");
+  if (!IsWindow(dialog_) || driver_.callReturned())
+    giveUp("the dialog closed before the user was done");
   for (const Posted& m : messages) PostMessageW(m.target, m.message, m.wParam, m.lParam);
   const std::uint32_t marker = ++driver_.markerSent_;
   PostMessageW(driver_.markerWindow_, markerMessage, marker, 0);
   const auto deadline = Clock::now() + driver_.patience_;
   // A key that ends the dialog ends its message loop too; the marker then waits for the host.
   while (driver_.markerSeen_.load() < marker && IsWindow(dialog_) && !driver_.callReturned()) {
-    if (Clock::now() > deadline) giveUp("the dialog did not handle a key within " + seconds(driver_.patience_));
+    if (Clock::now() > deadline)
+      giveUp("the dialog did not handle a key within " + seconds(driver_.patience_));
     WaitForSingleObject(driver_.markerHandled_, 5);
   }
 }
@@ -143,7 +146,8 @@ void DialogUser::giveUp(const std::string& why) const { throw GaveUp(why); }
 
 Typed DialogUser::typeOver(const std::string& text, bool thenTab) const {
   const HWND field = focusOf(driver_.hostThread_);
-  if (field == nullptr || !IsChild(dialog_, field)) giveUp("no field of the dialog has the keyboard focus");
+  if (field == nullptr || !IsChild(dialog_, field))
+    giveUp("no field of the dialog has the keyboard focus");
   Typed typed;
   for (int attempt = 0; attempt < mostTypings; ++attempt) {
     if (attempt > 0) {
@@ -153,8 +157,8 @@ Typed DialogUser::typeOver(const std::string& text, bool thenTab) const {
     }
     if (typeOnce(field, text, thenTab, typed)) return typed;
   }
-  giveUp("the text of control " + std::to_string(GetDlgCtrlID(field)) + " kept changing while \"" + text +
-         "\" was typed");
+  giveUp("the text of control " + std::to_string(GetDlgCtrlID(field)) + " kept changing while \"" +
+         text + "\" was typed");
 }
 
 // One go at the field: select its whole text, erase it, type, and press Tab if asked. Each
@@ -203,7 +207,8 @@ bool DialogUser::typeOnce(HWND field, const std::string& text, bool thenTab, Typ
   return true;
 }
 
-// --- the driver ------------------------------------------------------------------------------------
+// --- the driver
+// ------------------------------------------------------------------------------------
 
 DialogDriver::DialogDriver(std::wstring title, std::chrono::milliseconds patience)
     : title_(std::move(title)), patience_(patience), hostThread_(GetCurrentThreadId()) {
@@ -214,7 +219,8 @@ DialogDriver::DialogDriver(std::wstring title, std::chrono::milliseconds patienc
   RegisterClassW(&windowClass);  // fails harmlessly when a driver before this one registered it
   markerWindow_ = CreateWindowW(markerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 windowClass.hInstance, nullptr);
-  if (markerWindow_ == nullptr) throw std::runtime_error("the dialog driver's window could not be made");
+  if (markerWindow_ == nullptr)
+    throw std::runtime_error("the dialog driver's window could not be made");
   SetWindowLongPtrW(markerWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   markerHandled_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   // Plain events made here: the C++ run-time's locks make theirs when they are first contended,
@@ -222,7 +228,8 @@ DialogDriver::DialogDriver(std::wstring title, std::chrono::milliseconds patienc
   workArmed_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   runDone_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   thread_ = CreateThread(nullptr, 0, &DialogDriver::serve, this, 0, nullptr);
-  if (markerHandled_ == nullptr || workArmed_ == nullptr || runDone_ == nullptr || thread_ == nullptr) {
+  if (markerHandled_ == nullptr || workArmed_ == nullptr || runDone_ == nullptr ||
+      thread_ == nullptr) {
     throw std::runtime_error("the dialog driver could not start");
   }
 }
@@ -238,7 +245,8 @@ DialogDriver::~DialogDriver() {
   CloseHandle(runDone_);
 }
 
-LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
   auto* driver = reinterpret_cast<DialogDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (driver != nullptr && message == markerMessage) {
     const auto marker = static_cast<std::uint32_t>(wParam);
@@ -254,7 +262,8 @@ LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM
     GetWindowTextW(field, text, 256);
     state.text = text;
     DWORD start = 0, end = 0;
-    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     state.selectionStart = start;
     state.selectionEnd = end;
     driver->fieldStates_.push_back(std::move(state));
@@ -267,7 +276,8 @@ LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-DialogRun DialogDriver::drive(const std::function<void()>& call, const std::function<void(DialogUser&)>& user) {
+DialogRun DialogDriver::drive(const std::function<void()>& call,
+                              const std::function<void(DialogUser&)>& user) {
   user_ = user ? &user : nullptr;
   result_ = {};
   callReturned_ = false;
@@ -277,7 +287,8 @@ DialogRun DialogDriver::drive(const std::function<void()>& call, const std::func
   call();
   callReturned_ = true;
   // The user's last step may still want the host's thread.
-  while (MsgWaitForMultipleObjects(1, &runDone_, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+  while (MsgWaitForMultipleObjects(1, &runDone_, FALSE, INFINITE, QS_SENDMESSAGE) !=
+         WAIT_OBJECT_0) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
@@ -327,7 +338,8 @@ void DialogDriver::run() {
   }
   if (dialog == nullptr) return;
   result_.dialogSeen = true;
-  result_.untilVisible = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
+  result_.untilVisible =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
   const auto cancel = [dialog] { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); };
   if (user_ == nullptr) {
     cancel();
@@ -335,7 +347,8 @@ void DialogDriver::run() {
   }
   if (!settle(dialog)) {
     if (IsWindow(dialog) && !callReturned()) {
-      result_.error = "no control of the dialog had the keyboard focus within " + seconds(patience_);
+      result_.error =
+          "no control of the dialog had the keyboard focus within " + seconds(patience_);
       cancel();
     } else {
       result_.error = "the dialog closed before the user could act";
@@ -359,5 +372,6 @@ void DialogDriver::run() {
     }
     Sleep(1);
   }
-  result_.untilClosed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
+  result_.untilClosed =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
 }

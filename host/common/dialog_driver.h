@@ -28,8 +28,8 @@
 #include "resources/resource_ids.h"
 
 // The parameter dialog's four fields in their tab order.
-inline constexpr std::array<int, 4> parameterFieldIds = {VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X,
-                                                         VAGREL_EDIT_RATIO_Y, VAGREL_EDIT_RATIO_Z};
+inline constexpr std::array<int, 4> parameterFieldIds = {
+    VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y, VAGREL_EDIT_RATIO_Z};
 inline constexpr wchar_t parameterDialogTitle[] = L"Make Random Path";
 
 // What typing into a field came to.
@@ -91,8 +91,8 @@ struct DialogRun {
   bool dialogSeen = false;
   std::chrono::microseconds untilVisible{0};  // from the start of the call to the dialog on screen
   std::chrono::microseconds untilClosed{0};   // ... to the dialog gone after the user's part
-  int retypedFields = 0;                      // fields typed again after the display moved the focus
-  std::string error;                          // empty when the user's part ran to its end
+  int retypedFields = 0;  // fields typed again after the display moved the focus
+  std::string error;      // empty when the user's part ran to its end
 };
 
 class DialogDriver {

@@ -10,8 +10,8 @@
 class DialogTemplate {
  public:
   // Standard dialog class, no menu; `style` gets DS_SETFONT, the font is `fontFace` at `points`.
-  DialogTemplate(DWORD style, WORD items, short width, short height, const wchar_t* title, WORD points,
-                 const wchar_t* fontFace) {
+  DialogTemplate(DWORD style, WORD items, short width, short height, const wchar_t* title,
+                 WORD points, const wchar_t* fontFace) {
     dword(style | DS_SETFONT);
     dword(0);
     word(items);
@@ -27,7 +27,8 @@ class DialogTemplate {
   }
 
   // One control of a predefined class (0x80 button, 0x81 edit, 0x82 static), made visible.
-  void item(DWORD style, short x, short y, short width, short height, WORD id, WORD classAtom, const wchar_t* caption) {
+  void item(DWORD style, short x, short y, short width, short height, WORD id, WORD classAtom,
+            const wchar_t* caption) {
     if (size_ % 2 != 0) word(0);
     dword(style | WS_CHILD | WS_VISIBLE);
     dword(0);
@@ -43,7 +44,9 @@ class DialogTemplate {
   }
 
   // Null when the template did not fit its storage.
-  const DLGTEMPLATE* get() const { return overflow_ ? nullptr : reinterpret_cast<const DLGTEMPLATE*>(words_); }
+  const DLGTEMPLATE* get() const {
+    return overflow_ ? nullptr : reinterpret_cast<const DLGTEMPLATE*>(words_);
+  }
 
  private:
   void word(WORD value) {

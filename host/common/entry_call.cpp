@@ -43,11 +43,13 @@ _vagrelCallEntryThunk:
   ret
 )");
 
-extern "C" std::uint32_t vagrelCallEntryThunk(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored,
-                                              HostInterface* host, std::int32_t* stackMoved,
+extern "C" std::uint32_t vagrelCallEntryThunk(XmodelerEntry entry, HostWindowHandle window,
+                                              std::int32_t ignored, HostInterface* host,
+                                              std::int32_t* stackMoved,
                                               std::int32_t* registersChanged);
 
-EntryCall callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored, HostInterface* host) {
+EntryCall callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored,
+                    HostInterface* host) {
   EntryCall call;
   std::int32_t changed = 0;
   call.returned = vagrelCallEntryThunk(entry, window, ignored, host, &call.stackMoved, &changed);

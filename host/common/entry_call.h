@@ -14,4 +14,5 @@ struct EntryCall {
   bool result() const { return (returned & 0xFF) != 0; }
 };
 
-EntryCall callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored, HostInterface* host);
+EntryCall callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored,
+                    HostInterface* host);

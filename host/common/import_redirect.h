@@ -10,7 +10,8 @@ class ImportRedirect {
  public:
   // `library` is matched without regard to case. Not active when the module does not import the
   // function by name.
-  ImportRedirect(HMODULE module, const char* library, const char* function, const void* replacement);
+  ImportRedirect(HMODULE module, const char* library, const char* function,
+                 const void* replacement);
   ~ImportRedirect();
   ImportRedirect(const ImportRedirect&) = delete;
   ImportRedirect& operator=(const ImportRedirect&) = delete;

@@ -16,11 +16,11 @@ class PeImage {
   enum class Layout { file, mapped };
   enum class Problem {
     none,
-    unreadable,   // the file could not be read
-    notMz,        // no DOS header: not a Windows program file at all
-    notPe,        // a DOS program, or headers that end before the PE signature
-    notPe32,      // PE headers of another kind (a 64-bit image, say)
-    damaged,      // headers or the section table run past the end of the bytes
+    unreadable,  // the file could not be read
+    notMz,       // no DOS header: not a Windows program file at all
+    notPe,       // a DOS program, or headers that end before the PE signature
+    notPe32,     // PE headers of another kind (a 64-bit image, say)
+    damaged,     // headers or the section table run past the end of the bytes
   };
 
   struct Import {
@@ -58,7 +58,8 @@ class PeImage {
   std::string stringAt(std::uint32_t rva) const;
 
  private:
-  PeImage(std::vector<std::uint8_t> owned, const std::uint8_t* bytes, std::size_t size, Layout layout);
+  PeImage(std::vector<std::uint8_t> owned, const std::uint8_t* bytes, std::size_t size,
+          Layout layout);
   void readHeaders();
   const void* bytesAt(std::uint32_t rva, std::size_t length) const;
   const void* fileBytesAt(std::size_t offset, std::size_t length) const;

@@ -29,7 +29,8 @@ struct ClockFunctions {
     if (clock.realTime64_ != nullptr) return reinterpret_cast<Time64>(clock.realTime64_)(nullptr);
     FILETIME time{};
     GetSystemTimeAsFileTime(&time);
-    const std::int64_t ticks = (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     return flooredDivision(ticks - fileTimeAt1970, fileTimeTicksPerSecond);
   }
 
@@ -54,12 +55,14 @@ struct ClockFunctions {
     PluginClock& clock = *activeClock;
     if (!clock.second_) {
       reinterpret_cast<FileTime>(clock.realFileTime_)(out);
-      const std::int64_t ticks = (static_cast<std::int64_t>(out->dwHighDateTime) << 32) | out->dwLowDateTime;
+      const std::int64_t ticks =
+          (static_cast<std::int64_t>(out->dwHighDateTime) << 32) | out->dwLowDateTime;
       clock.secondsRead_.push_back(flooredDivision(ticks - fileTimeAt1970, fileTimeTicksPerSecond));
       return;
     }
     clock.secondsRead_.push_back(*clock.second_);
-    const auto ticks = static_cast<std::uint64_t>(*clock.second_ * fileTimeTicksPerSecond + fileTimeAt1970);
+    const auto ticks =
+        static_cast<std::uint64_t>(*clock.second_ * fileTimeTicksPerSecond + fileTimeAt1970);
     out->dwLowDateTime = static_cast<DWORD>(ticks);
     out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   }
@@ -75,7 +78,8 @@ PluginClock::PluginClock(HMODULE module, std::optional<std::int64_t> second) : s
     redirects_.push_back(std::move(found));
     return original;
   };
-  realTime64_ = redirect("msvcrt.dll", "_time64", reinterpret_cast<const void*>(&ClockFunctions::time64));
+  realTime64_ =
+      redirect("msvcrt.dll", "_time64", reinterpret_cast<const void*>(&ClockFunctions::time64));
   redirect("msvcrt.dll", "time", reinterpret_cast<const void*>(&ClockFunctions::time32));
   redirect("msvcrt.dll", "_time32", reinterpret_cast<const void*>(&ClockFunctions::time32));
   realFileTime_ = redirect("kernel32.dll", "GetSystemTimeAsFileTime",

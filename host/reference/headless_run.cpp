@@ -22,7 +22,8 @@
 
 namespace {
 
-const std::array<const wchar_t*, 4> fieldNames{L"vertex count", L"R/L ratio", L"F/B ratio", L"U/D ratio"};
+const std::array<const wchar_t*, 4> fieldNames{L"vertex count", L"R/L ratio", L"F/B ratio",
+                                               L"U/D ratio"};
 // What each field takes, in the words a refusal is reported with.
 const std::array<const wchar_t*, 4> fieldRules{
     L"takes digits only, at most 15 of them and no more than fit its width",
@@ -75,7 +76,8 @@ bool needsPaint(HWND window) {
 // ends with a message instead.
 class Watchdog {
  public:
-  explicit Watchdog(int seconds) : seconds_(seconds), returned_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  explicit Watchdog(int seconds)
+      : seconds_(seconds), returned_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     thread_ = CreateThread(nullptr, 0, &Watchdog::watch, this, 0, nullptr);
   }
   ~Watchdog() {
@@ -93,7 +95,9 @@ class Watchdog {
  private:
   static DWORD WINAPI watch(void* self) {
     auto* dog = static_cast<Watchdog*>(self);
-    if (WaitForSingleObject(dog->returned_, static_cast<DWORD>(dog->seconds_) * 1000) == WAIT_OBJECT_0) return 0;
+    if (WaitForSingleObject(dog->returned_, static_cast<DWORD>(dog->seconds_) * 1000) ==
+        WAIT_OBJECT_0)
+      return 0;
     std::fprintf(stderr, "vagrel-host: the plug-in did not return within %d s%s\n", dog->seconds_,
                  dog->dialogSeen_ ? "" : " and showed no \"Make Random Path\" dialog");
     std::fflush(stderr);
@@ -123,23 +127,27 @@ std::wstring utcText(std::int64_t second) {
   const std::int64_t shifted = days + 719468;
   const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
   const std::int64_t dayOfEra = shifted - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
   wchar_t text[64];
-  std::swprintf(text, 64, L"%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(inDay / 3600),
+  std::swprintf(text, 64, L"%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(inDay / 3600),
                 static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
   return text;
 }
 
 // One argument as a POSIX shell reads it back: quoted when it holds anything but plain characters.
 std::string shellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.,_/:=") ==
-                           std::string::npos) {
+  if (!word.empty() &&
+      word.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.,_/:=") ==
+          std::string::npos) {
     return word;
   }
   std::string quoted = "'";
@@ -156,8 +164,8 @@ std::string exactNumber(double value) {
 
 // The command that makes the same path again: the texts the dialog was confirmed with, the
 // model's settings and the clock second that seeded it.
-std::string replayCommand(const HeadlessOptions& options, const HostModel& model, const std::array<std::string, 4>& shown,
-                          std::int64_t second) {
+std::string replayCommand(const HeadlessOptions& options, const HostModel& model,
+                          const std::array<std::string, 4>& shown, std::int64_t second) {
   std::string command = "vagrel-host";
   const auto add = [&command](const std::string& word) { command.append(" ").append(word); };
   if (!options.pluginArgument.empty()) add(shellWord(narrow(options.pluginArgument)));
@@ -179,13 +187,15 @@ bool writeModelDump(const std::wstring& path, const HostModel& model) {
   std::ofstream file(path.c_str(), std::ios::binary);
   {
     BlockWriter out(file);
-    out << "vertices " << std::int64_t{model.vertexCount} << "\nedges " << std::int64_t{model.edgeCount} << '\n';
+    out << "vertices " << std::int64_t{model.vertexCount} << "\nedges "
+        << std::int64_t{model.edgeCount} << '\n';
     for (std::int32_t i = 0; i < model.vertexCount; ++i) {
       const HostVertex& v = model.vertexList[i];
       out << "vertex " << std::int64_t{v.positionX} << ' ' << std::int64_t{v.positionY} << ' '
           << std::int64_t{v.positionZ} << '\n';
     }
-    for (const ModelEdge& e : model.edges()) out << "edge " << std::int64_t{e.first} << ' ' << std::int64_t{e.second} << '\n';
+    for (const ModelEdge& e : model.edges())
+      out << "edge " << std::int64_t{e.first} << ' ' << std::int64_t{e.second} << '\n';
   }
   return static_cast<bool>(file.flush());
 }
@@ -248,43 +258,47 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
           outcome = window.makeRandomPath(options.clockSecond);
           callReturned = now();
         },
-                       [&](DialogUser& user) {
-                         watchdog.dialogSeen();
-                         if (user.owner() != window.handle()) user.giveUp("the dialog is not owned by the host window");
-                         const std::array<const std::optional<std::wstring>*, 4> values{
-                             &options.vertexText, &options.ratioTexts[0], &options.ratioTexts[1],
-                             &options.ratioTexts[2]};
-                         for (std::size_t i = 0; i < parameterFieldIds.size(); ++i) {
-                           if (i > 0) user.press(VK_TAB);
-                           user.expectFocus(parameterFieldIds[i]);
-                           if (!*values[i]) continue;
-                           const std::string value = narrow(**values[i]);
-                           const Typed typed = user.typeOver(value);
-                           if (!typed.refused.empty()) {
-                             user.giveUp("the " + narrow(fieldNames[i]) + " field refused \"" + typed.refused +
-                                         "\" of \"" + value + "\": it " + narrow(fieldRules[i]) + " (it shows \"" +
-                                         typed.shown + "\")");
-                           }
-                         }
-                         shown = user.parameterTexts();
-                         if (!options.dialogScreenshot.empty()) {
-                           // The host's thread paints the dialog when its queue runs dry.
-                           RedrawWindow(user.dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-                           const bool painted = waitFor([&] { return !needsPaint(user.dialog()); },
-                                                        static_cast<DWORD>(options.timeoutSeconds) * 1000);
-                           if (!painted || !saveWindowPng(user.dialog(), options.dialogScreenshot)) {
-                             note = L"the dialog screenshot could not be written";
-                           }
-                         }
-                         user.press(VK_RETURN);
-                       });
+        [&](DialogUser& user) {
+          watchdog.dialogSeen();
+          if (user.owner() != window.handle())
+            user.giveUp("the dialog is not owned by the host window");
+          const std::array<const std::optional<std::wstring>*, 4> values{
+              &options.vertexText, &options.ratioTexts[0], &options.ratioTexts[1],
+              &options.ratioTexts[2]};
+          for (std::size_t i = 0; i < parameterFieldIds.size(); ++i) {
+            if (i > 0) user.press(VK_TAB);
+            user.expectFocus(parameterFieldIds[i]);
+            if (!*values[i]) continue;
+            const std::string value = narrow(**values[i]);
+            const Typed typed = user.typeOver(value);
+            if (!typed.refused.empty()) {
+              user.giveUp("the " + narrow(fieldNames[i]) + " field refused \"" + typed.refused +
+                          "\" of \"" + value + "\": it " + narrow(fieldRules[i]) + " (it shows \"" +
+                          typed.shown + "\")");
+            }
+          }
+          shown = user.parameterTexts();
+          if (!options.dialogScreenshot.empty()) {
+            // The host's thread paints the dialog when its queue runs dry.
+            RedrawWindow(user.dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+            const bool painted = waitFor([&] { return !needsPaint(user.dialog()); },
+                                         static_cast<DWORD>(options.timeoutSeconds) * 1000);
+            if (!painted || !saveWindowPng(user.dialog(), options.dialogScreenshot)) {
+              note = L"the dialog screenshot could not be written";
+            }
+          }
+          user.press(VK_RETURN);
+        });
   }
   if (!run.error.empty()) return fail(widen(run.error));
   if (!outcome.called) {
-    return fail(options.clockSecond ? L"the plug-in reads no clock the host can set, so it cannot be shown a chosen second"
-                                    : L"there is no plug-in to call");
+    return fail(
+        options.clockSecond
+            ? L"the plug-in reads no clock the host can set, so it cannot be shown a chosen second"
+            : L"there is no plug-in to call");
   }
-  if (!run.dialogSeen) return fail(L"the plug-in returned without showing its \"Make Random Path\" dialog");
+  if (!run.dialogSeen)
+    return fail(L"the plug-in returned without showing its \"Make Random Path\" dialog");
   if (!note.empty()) std::fprintf(stderr, "vagrel-host: note: %s\n", narrow(note).c_str());
   if (!outcome.confirmed) return fail(L"the plug-in reported a cancelled dialog after Enter");
   if (const std::wstring problems = contractProblems(outcome.counts); !problems.empty()) {
@@ -297,14 +311,16 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   const std::int32_t added = model.vertexCount - outcome.verticesBefore;
   const std::int32_t edgesAdded = model.edgeCount - outcome.edgesBefore;
   if (added != expected || edgesAdded != expected - 1) {
-    return fail(L"the plug-in added " + std::to_wstring(added) + L" vertices and " + std::to_wstring(edgesAdded) +
-                L" edges for a vertex count of \"" + widen(shown[0]) + L"\" (expected " +
-                std::to_wstring(expected) + L" and " + std::to_wstring(expected - 1) + L")");
+    return fail(L"the plug-in added " + std::to_wstring(added) + L" vertices and " +
+                std::to_wstring(edgesAdded) + L" edges for a vertex count of \"" + widen(shown[0]) +
+                L"\" (expected " + std::to_wstring(expected) + L" and " +
+                std::to_wstring(expected - 1) + L")");
   }
   std::vector<reference::Position> path;
   for (std::int32_t i = outcome.verticesBefore; i < model.vertexCount; ++i) {
     if (!model.hostBytesIntact(i)) {
-      return fail(L"the plug-in wrote into the host's own bytes 0-19 of vertex " + std::to_wstring(i));
+      return fail(L"the plug-in wrote into the host's own bytes 0-19 of vertex " +
+                  std::to_wstring(i));
     }
     const ModelPosition p = model.position(i);
     path.push_back({p.x, p.y, p.z});
@@ -312,7 +328,8 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   for (std::int32_t j = 0; j < edgesAdded; ++j) {
     const ModelEdge edge = model.edges()[static_cast<std::size_t>(outcome.edgesBefore + j)];
     if (edge.first != outcome.verticesBefore + j || edge.second != edge.first + 1) {
-      return fail(L"edge " + std::to_wstring(outcome.edgesBefore + j) + L" does not join two consecutive path vertices");
+      return fail(L"edge " + std::to_wstring(outcome.edgesBefore + j) +
+                  L" does not join two consecutive path vertices");
     }
   }
   const ModelPosition cursor = model.cursor();
@@ -323,13 +340,17 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   // The second the plug-in read of its clock, when the host saw it read it once: the path must
   // be that second's. Otherwise the seconds the call lasted are searched.
   std::optional<std::int64_t> secondRead;
-  if (outcome.clockWatched && outcome.secondsRead.size() == 1) secondRead = outcome.secondsRead.front();
-  const std::int64_t first = secondRead ? *secondRead : static_cast<std::int64_t>(outcome.secondBefore);
-  const std::int64_t last = secondRead ? *secondRead : static_cast<std::int64_t>(outcome.secondAfter);
+  if (outcome.clockWatched && outcome.secondsRead.size() == 1)
+    secondRead = outcome.secondsRead.front();
+  const std::int64_t first =
+      secondRead ? *secondRead : static_cast<std::int64_t>(outcome.secondBefore);
+  const std::int64_t last =
+      secondRead ? *secondRead : static_cast<std::int64_t>(outcome.secondAfter);
   bool rangesKnown = true;
   for (std::int32_t range : parameters.ranges) {
     // Outside the window a plug-in may use the range as it is; which one it used is not known.
-    rangesKnown = rangesKnown && range >= reference::smallestRange && range <= reference::largestRange;
+    rangesKnown =
+        rangesKnown && range >= reference::smallestRange && range <= reference::largestRange;
   }
   std::wstring seedText;
   std::optional<std::int64_t> seedSecond = secondRead;
@@ -337,23 +358,29 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
     const std::wstring unchecked = L"not checked: a step range lies outside " +
                                    std::to_wstring(reference::smallestRange) + L" to " +
                                    std::to_wstring(reference::largestRange);
-    seedText = secondRead ? std::to_wstring(*secondRead) + L" (" + utcText(*secondRead) + L"; " + unchecked + L")"
-                          : L"between " + std::to_wstring(first) + L" and " + std::to_wstring(last) + L" (" +
-                                unchecked + L")";
+    seedText = secondRead ? std::to_wstring(*secondRead) + L" (" + utcText(*secondRead) + L"; " +
+                                unchecked + L")"
+                          : L"between " + std::to_wstring(first) + L" and " +
+                                std::to_wstring(last) + L" (" + unchecked + L")";
   } else {
     // Seeds are the seconds' low 32 bits; the call lasted a few seconds at most.
-    const auto low = [](std::int64_t second) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(second)); };
-    const std::vector<std::uint32_t> seeds = reference::seedsMatchingPath(path, parameters.ranges, low(first), low(last));
+    const auto low = [](std::int64_t second) {
+      return static_cast<std::uint32_t>(static_cast<std::uint64_t>(second));
+    };
+    const std::vector<std::uint32_t> seeds =
+        reference::seedsMatchingPath(path, parameters.ranges, low(first), low(last));
     if (seeds.empty()) {
-      return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " + std::to_wstring(last) +
-                  (secondRead ? L", the one the plug-in read," : L"") + L" with step ranges " +
-                  std::to_wstring(parameters.ranges[0]) + L", " + std::to_wstring(parameters.ranges[1]) + L", " +
+      return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " +
+                  std::to_wstring(last) + (secondRead ? L", the one the plug-in read," : L"") +
+                  L" with step ranges " + std::to_wstring(parameters.ranges[0]) + L", " +
+                  std::to_wstring(parameters.ranges[1]) + L", " +
                   std::to_wstring(parameters.ranges[2]));
     }
     if (!seedSecond) seedSecond = first + static_cast<std::int64_t>(seeds.front() - low(first));
     seedText = std::to_wstring(*seedSecond) + L" (" + utcText(*seedSecond) + L")";
     if (seeds.size() > 1) {
-      seedText += L" or a later one up to " + std::to_wstring(first + static_cast<std::int64_t>(seeds.back() - low(first))) +
+      seedText += L" or a later one up to " +
+                  std::to_wstring(first + static_cast<std::int64_t>(seeds.back() - low(first))) +
                   L" (this path does not tell them apart)";
     }
   }
@@ -361,13 +388,16 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
 
   pumpMessages();
   const std::wstring problem = [&]() -> std::wstring {
-    if (!window.saveObj(out + resultFiles[0] + partial)) return L"cannot write " + out + resultFiles[0];
-    if (!writeModelDump(out + resultFiles[1] + partial, model)) return L"cannot write " + out + resultFiles[1];
+    if (!window.saveObj(out + resultFiles[0] + partial))
+      return L"cannot write " + out + resultFiles[0];
+    if (!writeModelDump(out + resultFiles[1] + partial, model))
+      return L"cannot write " + out + resultFiles[1];
     if (!saveWindowPng(window.handle(), out + resultFiles[2] + partial)) {
       return L"cannot take the screenshot " + out + resultFiles[2];
     }
     for (const wchar_t* name : resultFiles) {
-      if (!MoveFileExW((out + name + partial).c_str(), (out + name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      if (!MoveFileExW((out + name + partial).c_str(), (out + name).c_str(),
+                       MOVEFILE_REPLACE_EXISTING)) {
         return L"cannot put " + out + name + L" in place";
       }
     }
@@ -383,23 +413,29 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   const std::string separator = options.outDirectory.find(L'\\') != std::wstring::npos ? "\\" : "/";
   std::string written;
   for (const wchar_t* name : resultFiles) {
-    written += (written.empty() ? "" : ", ") + narrow(options.outDirectory) + separator + narrow(name);
+    written +=
+        (written.empty() ? "" : ", ") + narrow(options.outDirectory) + separator + narrow(name);
   }
-  std::string summary = "added " + std::to_string(added) + (added == 1 ? " vertex" : " vertices") + " and " +
-                        std::to_string(edgesAdded) + (edgesAdded == 1 ? " edge" : " edges") + "; bounding box " +
-                        narrow(describeBounds(model.bounds())) + "; seeded by clock second " + narrow(seedText) +
-                        "; wrote " + written;
+  std::string summary = "added " + std::to_string(added) + (added == 1 ? " vertex" : " vertices") +
+                        " and " + std::to_string(edgesAdded) +
+                        (edgesAdded == 1 ? " edge" : " edges") + "; bounding box " +
+                        narrow(describeBounds(model.bounds())) + "; seeded by clock second " +
+                        narrow(seedText) + "; wrote " + written;
   if (seedSecond) summary += "; replay: " + replayCommand(options, model, shown, *seedSecond);
   std::printf("%s\n", summary.c_str());
   if (options.timings) {
     const auto ms = [](LONGLONG from, LONGLONG to) { return 1000.0 * seconds(to - from); };
-    std::printf("timings: plug-in call %.0f ms (dialog on screen after %.0f ms and closed after %.0f ms, then the "
-                "path and the return %.0f ms); host before the call %.0f ms, after it %.0f ms (check %.0f ms, files "
-                "and screenshot %.0f ms)\n",
-                ms(callStart, callReturned), static_cast<double>(run.untilVisible.count()) / 1000.0,
-                static_cast<double>(run.untilClosed.count()) / 1000.0,
-                ms(callStart, callReturned) - static_cast<double>(run.untilClosed.count()) / 1000.0,
-                ms(runStart, callStart), ms(callReturned, now()), ms(callReturned, callEnd), ms(callEnd, now()));
+    std::printf(
+        "timings: plug-in call %.0f ms (dialog on screen after %.0f ms and closed after %.0f ms, "
+        "then the "
+        "path and the return %.0f ms); host before the call %.0f ms, after it %.0f ms (check %.0f "
+        "ms, files "
+        "and screenshot %.0f ms)\n",
+        ms(callStart, callReturned), static_cast<double>(run.untilVisible.count()) / 1000.0,
+        static_cast<double>(run.untilClosed.count()) / 1000.0,
+        ms(callStart, callReturned) - static_cast<double>(run.untilClosed.count()) / 1000.0,
+        ms(runStart, callStart), ms(callReturned, now()), ms(callReturned, callEnd),
+        ms(callEnd, now()));
   }
   std::fflush(stdout);
   return 0;

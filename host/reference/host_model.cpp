@@ -48,8 +48,8 @@ void HostModel::reserveEdges(std::int32_t total) {
   if (total <= 0 || static_cast<std::size_t>(total) <= edges_.capacity()) return;
   // Geometric, like the vertices: std::vector::reserve would give exactly `total` and make
   // one-more-at-a-time reservations quadratic.
-  edges_.reserve(static_cast<std::size_t>(
-      grownCapacity(static_cast<std::int32_t>(edges_.capacity()), total)));
+  edges_.reserve(
+      static_cast<std::size_t>(grownCapacity(static_cast<std::int32_t>(edges_.capacity()), total)));
 }
 
 bool HostModel::appendEdge(std::int32_t first, std::int32_t second) {

@@ -49,7 +49,8 @@ std::wstring number(double value) {
 }
 
 std::wstring positionText(ModelPosition p) {
-  return L"(" + std::to_wstring(p.x) + L", " + std::to_wstring(p.y) + L", " + std::to_wstring(p.z) + L")";
+  return L"(" + std::to_wstring(p.x) + L", " + std::to_wstring(p.y) + L", " + std::to_wstring(p.z) +
+         L")";
 }
 
 HMENU buildMenu(HMENU& editMenu, HMENU& referenceMenu) {
@@ -137,7 +138,9 @@ class HostWindow::Surface {
   Surface& operator=(const Surface&) = delete;
 
   bool usable() const { return previous_ != nullptr && bits_ != nullptr; }
-  bool fits(int width, int height) const { return usable() && width == width_ && height == height_; }
+  bool fits(int width, int height) const {
+    return usable() && width == width_ && height == height_;
+  }
   HDC dc() const { return dc_; }
   std::uint32_t* pixels() const { return static_cast<std::uint32_t*>(bits_); }
 
@@ -174,13 +177,13 @@ bool HostWindow::create(int width, int height, int showCommand) {
   cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   cls.lpszClassName = windowClass;
   if (!GetClassInfoExW(instance, windowClass, &cls) && !RegisterClassExW(&cls)) return false;
-  font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  font_ =
+      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
   bounds_ = model_.bounds();
   HMENU menu = buildMenu(editMenu_, referenceMenu_);
-  window_ = CreateWindowExW(0, windowClass, windowTitle, WS_OVERLAPPEDWINDOW, 40, 40, width,
-                            height, nullptr, menu, instance, this);
+  window_ = CreateWindowExW(0, windowClass, windowTitle, WS_OVERLAPPEDWINDOW, 40, 40, width, height,
+                            nullptr, menu, instance, this);
   if (window_ == nullptr) return false;
   fitViews();
   updateMenu();
@@ -204,32 +207,19 @@ LRESULT CALLBACK HostWindow::windowProcedure(HWND window, UINT message, WPARAM w
 
 LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      onCommand(LOWORD(wParam));
-      return 0;
-    case WM_KEYDOWN:
-      onKey(wParam);
-      return 0;
-    case WM_LBUTTONDOWN:
-      beginDrag(Drag::Cursor, pixelOf(lParam));
-      return 0;
-    case WM_MBUTTONDOWN:
-      beginDrag(Drag::Pan, pixelOf(lParam));
-      return 0;
-    case WM_MOUSEMOVE:
-      onMouseMove(pixelOf(lParam));
-      return 0;
-    case WM_LBUTTONUP:
-      endDrag(Drag::Cursor, pixelOf(lParam));
-      return 0;
-    case WM_MBUTTONUP:
-      endDrag(Drag::Pan, pixelOf(lParam));
-      return 0;
+    case WM_COMMAND: onCommand(LOWORD(wParam)); return 0;
+    case WM_KEYDOWN: onKey(wParam); return 0;
+    case WM_LBUTTONDOWN: beginDrag(Drag::Cursor, pixelOf(lParam)); return 0;
+    case WM_MBUTTONDOWN: beginDrag(Drag::Pan, pixelOf(lParam)); return 0;
+    case WM_MOUSEMOVE: onMouseMove(pixelOf(lParam)); return 0;
+    case WM_LBUTTONUP: endDrag(Drag::Cursor, pixelOf(lParam)); return 0;
+    case WM_MBUTTONUP: endDrag(Drag::Pan, pixelOf(lParam)); return 0;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window_) drag_ = Drag::None;
       return 0;
     case WM_MOUSEWHEEL: {
-      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // unlike the buttons', on the screen
+      POINT screen{GET_X_LPARAM(lParam),
+                   GET_Y_LPARAM(lParam)};  // unlike the buttons', on the screen
       ScreenToClient(window_, &screen);
       onWheel({screen.x, screen.y}, GET_WHEEL_DELTA_WPARAM(wParam));
       return 0;
@@ -240,8 +230,7 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       viewsLayerCurrent_ = false;
       InvalidateRect(window_, nullptr, FALSE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // painting covers the whole client area, through a back buffer
+    case WM_ERASEBKGND: return 1;  // painting covers the whole client area, through a back buffer
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window_, &ps);
@@ -257,15 +246,12 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       paint(reinterpret_cast<HDC>(wParam), client);
       return 0;
     }
-    case WM_CLOSE:
-      close();
-      return 0;
+    case WM_CLOSE: close(); return 0;
     case WM_DESTROY:
       window_ = nullptr;
       PostQuitMessage(0);
       return 0;
-    default:
-      return DefWindowProcW(window_, message, wParam, lParam);
+    default: return DefWindowProcW(window_, message, wParam, lParam);
   }
 }
 
@@ -279,15 +265,18 @@ void HostWindow::onCommand(int command) {
       }
       std::optional<std::int64_t> second;
       if (command == commandReplay) {
-        second = askWholeNumber(window_, L"Replay at clock second",
-                                L"The plug-in's clock shows this second during the call (seconds since "
-                                L"1970-01-01 00:00:00 UTC), so a path made then is made again:",
-                                lastSecondRead_.value_or(static_cast<std::int64_t>(std::time(nullptr))));
+        second =
+            askWholeNumber(window_, L"Replay at clock second",
+                           L"The plug-in's clock shows this second during the call (seconds since "
+                           L"1970-01-01 00:00:00 UTC), so a path made then is made again:",
+                           lastSecondRead_.value_or(static_cast<std::int64_t>(std::time(nullptr))));
         if (!second) return;
       }
       const PathOutcome outcome = makeRandomPath(second);
       if (!outcome.called) {
-        MessageBoxW(window_, L"The plug-in reads no clock that the host can set, so it cannot be shown a chosen second.",
+        MessageBoxW(window_,
+                    L"The plug-in reads no clock that the host can set, so it cannot be shown a "
+                    L"chosen second.",
                     L"Replay", MB_OK | MB_ICONWARNING);
         return;
       }
@@ -297,31 +286,18 @@ void HostWindow::onCommand(int command) {
       }
       return;
     }
-    case commandUndo:
-      undo();
-      return;
-    case commandRedo:
-      redo();
-      return;
-    case commandClear:
-      askToClear();
-      return;
-    case commandSaveObj:
-      askToSaveObj();
-      return;
-    case commandExit:
-      close();
-      return;
-    case commandFit:
-      fitViews();
-      return;
-    case commandCursorToOrigin:
-      setCursor({});
-      return;
+    case commandUndo: undo(); return;
+    case commandRedo: redo(); return;
+    case commandClear: askToClear(); return;
+    case commandSaveObj: askToSaveObj(); return;
+    case commandExit: close(); return;
+    case commandFit: fitViews(); return;
+    case commandCursorToOrigin: setCursor({}); return;
     default:
       if (command >= commandReferenceFirst &&
           command < commandReferenceFirst + static_cast<int>(referenceLengths.size())) {
-        setReferenceLength(referenceLengths[static_cast<std::size_t>(command - commandReferenceFirst)]);
+        setReferenceLength(
+            referenceLengths[static_cast<std::size_t>(command - commandReferenceFirst)]);
       }
   }
 }
@@ -363,10 +339,11 @@ PathOutcome HostWindow::makeRandomPath(std::optional<std::int64_t> clockSecond) 
   // A call that adds nothing leaves no empty undo step behind.
   const bool changed = model_.endChange();
   const std::wstring added = std::to_wstring(model_.vertexCount - outcome.verticesBefore) +
-                             L" vertices, " + std::to_wstring(model_.edgeCount - outcome.edgesBefore) +
-                             L" edges";
+                             L" vertices, " +
+                             std::to_wstring(model_.edgeCount - outcome.edgesBefore) + L" edges";
   if (outcome.confirmed) {
-    lastPathSummary_ = changed ? L"Last path: " + added : L"Last call: confirmed, but nothing added";
+    lastPathSummary_ =
+        changed ? L"Last path: " + added : L"Last call: confirmed, but nothing added";
   } else {
     lastPathSummary_ = changed ? L"Last call: cancelled, yet it added " + added
                                : L"Last call: cancelled, model unchanged";
@@ -376,17 +353,23 @@ PathOutcome HostWindow::makeRandomPath(std::optional<std::int64_t> clockSecond) 
   return outcome;
 }
 
-bool HostWindow::undo() { return stepThroughHistory(&HostModel::undo, L"Undone", L"Nothing to undo"); }
+bool HostWindow::undo() {
+  return stepThroughHistory(&HostModel::undo, L"Undone", L"Nothing to undo");
+}
 
-bool HostWindow::redo() { return stepThroughHistory(&HostModel::redo, L"Redone", L"Nothing to redo"); }
+bool HostWindow::redo() {
+  return stepThroughHistory(&HostModel::redo, L"Redone", L"Nothing to redo");
+}
 
-bool HostWindow::stepThroughHistory(bool (HostModel::*step)(), const wchar_t* done, const wchar_t* nothing) {
+bool HostWindow::stepThroughHistory(bool (HostModel::*step)(), const wchar_t* done,
+                                    const wchar_t* nothing) {
   if (inPluginCall_) return false;
   bool stepped = false;
   try {
     stepped = (model_.*step)();
   } catch (const std::bad_alloc&) {
-    MessageBoxW(window_, L"There is not enough memory for this step.", windowTitle, MB_OK | MB_ICONERROR);
+    MessageBoxW(window_, L"There is not enough memory for this step.", windowTitle,
+                MB_OK | MB_ICONERROR);
     return false;
   }
   lastPathSummary_ = stepped ? done : nothing;
@@ -407,8 +390,10 @@ bool HostWindow::clearModel() {
 
 void HostWindow::askToClear() {
   if (model_.unsavedChanges() &&
-      MessageBoxW(window_, (std::wstring(unsavedQuestion) + L"\n\nClear it anyway? Undo brings it back.").c_str(),
-                  L"Clear", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+      MessageBoxW(
+          window_,
+          (std::wstring(unsavedQuestion) + L"\n\nClear it anyway? Undo brings it back.").c_str(),
+          L"Clear", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
     return;
   }
   clearModel();
@@ -456,7 +441,8 @@ void HostWindow::close() {
 
 bool HostWindow::mayDiscardChanges() {
   if (!model_.unsavedChanges()) return true;
-  switch (MessageBoxW(window_, (std::wstring(unsavedQuestion) + L"\n\nSave them before closing?").c_str(),
+  switch (MessageBoxW(window_,
+                      (std::wstring(unsavedQuestion) + L"\n\nSave them before closing?").c_str(),
                       windowTitle, MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES: return askToSaveObj();
     case IDNO: return true;
@@ -528,7 +514,8 @@ void HostWindow::onMouseMove(PixelPoint pixel) {
   if (drag_ == Drag::Cursor) {
     setCursor(view.toModel(pixel, model_.cursor()));
   } else {
-    const ViewProjection start = viewsOf(dragCamera_, viewFrames())[static_cast<std::size_t>(dragView_)];
+    const ViewProjection start =
+        viewsOf(dragCamera_, viewFrames())[static_cast<std::size_t>(dragView_)];
     setCamera(pannedBy(dragCamera_, start, pixel.x - dragStart_.x, pixel.y - dragStart_.y));
   }
 }
@@ -585,8 +572,8 @@ std::array<PixelRect, 3> HostWindow::viewFrames() const {
   if (window_ != nullptr) GetClientRect(window_, &client);
   const int width = client.right / 2;
   const int height = std::max<int>(0, client.bottom - statusHeight) / 2;
-  return {PixelRect{0, 0, width, height},                            // top, above the front view
-          PixelRect{0, height, width, height},                       // front
+  return {PixelRect{0, 0, width, height},                           // top, above the front view
+          PixelRect{0, height, width, height},                      // front
           PixelRect{width, height, client.right - width, height}};  // side, right of the front view
 }
 
@@ -630,13 +617,15 @@ void HostWindow::drawViews(HDC dc, std::uint32_t* pixels, const RECT& client) {
     drawGrid(dc, view, inside);
     GdiFlush();  // the raster writes to the same pixels GDI has just drawn
     try {
-      raster_.draw({pixels, client.right, client.bottom},
-                   {inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top},
-                   view, model_, model_.newestAppendStart(), modelStyle);
+      raster_.draw(
+          {pixels, client.right, client.bottom},
+          {inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top}, view,
+          model_, model_.newestAppendStart(), modelStyle);
     } catch (const std::bad_alloc&) {
       // Without memory for its scratch, the view shows its grid alone.
     }
-    TextOutW(dc, frame.left + 6, frame.top + 4, viewTitles[k], static_cast<int>(wcslen(viewTitles[k])));
+    TextOutW(dc, frame.left + 6, frame.top + 4, viewTitles[k],
+             static_cast<int>(wcslen(viewTitles[k])));
   }
   SelectObject(dc, previousFont);
 }
@@ -687,8 +676,9 @@ void HostWindow::drawInformation(HDC dc, const RECT& area) const {
   std::wstring info = L"Plug-in: ";
   info += plugin_ ? plugin_->path() : L"none. " + pluginProblem_;
   info += L"\n\nPlug-in > Make Random Path... (Ctrl+R) adds a path at the 3D cursor.\n";
-  info += L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, "
-          L"F fits the views to the model.\n";
+  info +=
+      L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, "
+      L"F fits the views to the model.\n";
   info += L"Model > Reference length sets what the ratios multiply.\n\n";
   info += L"Bounds: " + describeBounds(bounds_) + L"\n";
   info += L"Undo steps: " + std::to_wstring(model_.undoDepth()) + L"    Redo steps: " +

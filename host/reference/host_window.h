@@ -118,7 +118,8 @@ class HostWindow {
   PixelPoint dragStart_;
   ViewCamera dragCamera_;
   std::wstring lastPathSummary_;
-  std::optional<std::int64_t> lastSecondRead_;  // the plug-in's last clock reading, offered for a replay
+  std::optional<std::int64_t>
+      lastSecondRead_;  // the plug-in's last clock reading, offered for a replay
   bool inPluginCall_ = false;
 };
 

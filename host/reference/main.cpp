@@ -71,12 +71,14 @@ struct Option {
 const std::vector<Option>& options() {
   static const std::vector<Option> table = {
       {L"--help", 0, "", false, [](const std::wstring*, Arguments& a) { return a.help = true; }},
-      {L"--headless", 0, "", false, [](const std::wstring*, Arguments& a) { return a.headless = true; }},
+      {L"--headless", 0, "", false,
+       [](const std::wstring*, Arguments& a) { return a.headless = true; }},
       {L"--reference-length", 1, "a number of model units, such as 100", false,
        [](const std::wstring* v, Arguments& a) { return parseNumber(v[0], a.referenceLength); }},
       {L"--cursor", 3, "three whole numbers, X Y Z", false,
        [](const std::wstring* v, Arguments& a) {
-         return parseInteger(v[0], a.cursor.x) && parseInteger(v[1], a.cursor.y) && parseInteger(v[2], a.cursor.z);
+         return parseInteger(v[0], a.cursor.x) && parseInteger(v[1], a.cursor.y) &&
+                parseInteger(v[2], a.cursor.z);
        }},
       {L"--vertices", 1, "the text to type into the vertex count field", true,
        [](const std::wstring* v, Arguments& a) {
@@ -110,7 +112,8 @@ const std::vector<Option>& options() {
          a.headlessOptions.timeoutSeconds = seconds;
          return true;
        }},
-      {L"--timings", 0, "", true, [](const std::wstring*, Arguments& a) { return a.headlessOptions.timings = true; }},
+      {L"--timings", 0, "", true,
+       [](const std::wstring*, Arguments& a) { return a.headlessOptions.timings = true; }},
       {L"--plugin", 1, "the plug-in's file", false,
        [](const std::wstring* v, Arguments& a) {
          a.pluginPath = v[0];
@@ -134,14 +137,17 @@ std::string parse(const std::vector<std::wstring>& args, Arguments& a) {
     }
     if (option == nullptr) {
       if (!arg.empty() && arg[0] == L'-') return narrow(arg) + " is not an argument of vagrel-host";
-      if (a.pluginGiven) return "one plug-in file only: \"" + narrow(a.pluginPath) + "\" and \"" + narrow(arg) + "\"";
+      if (a.pluginGiven)
+        return "one plug-in file only: \"" + narrow(a.pluginPath) + "\" and \"" + narrow(arg) +
+               "\"";
       a.pluginPath = arg;
       a.pluginGiven = true;
       continue;
     }
     const std::string name = narrow(option->name);
     if (args.size() - i - 1 < option->values) {
-      return name + " takes " + option->takes + "; " + std::to_string(args.size() - i - 1) + " given";
+      return name + " takes " + option->takes + "; " + std::to_string(args.size() - i - 1) +
+             " given";
     }
     if (!option->apply(&args[i + 1], a)) {
       std::string given;
@@ -156,7 +162,8 @@ std::string parse(const std::vector<std::wstring>& args, Arguments& a) {
     i += option->values;
   }
   if (!a.headless && !a.headlessOnly.empty()) {
-    return narrow(a.headlessOnly.front()) + " is for the headless run: add --headless (the window has the menu instead)";
+    return narrow(a.headlessOnly.front()) +
+           " is for the headless run: add --headless (the window has the menu instead)";
   }
   return {};
 }
@@ -174,14 +181,18 @@ std::wstring fromCurrentFolder(const std::wstring& path) {
 
 // Why no window could be made, in the words of the place it runs in.
 std::string windowProblem() {
-  if (!runningUnderWine()) return "the host window could not be created (error " + std::to_string(GetLastError()) + ")";
+  if (!runningUnderWine())
+    return "the host window could not be created (error " + std::to_string(GetLastError()) + ")";
   wchar_t display[256] = {};
   if (GetEnvironmentVariableW(L"DISPLAY", display, 256) == 0) {
-    return "the host window could not be created: no X display is set (DISPLAY is empty); scripts/run.sh starts a "
+    return "the host window could not be created: no X display is set (DISPLAY is empty); "
+           "scripts/run.sh starts a "
            "virtual one when DISPLAY is not set";
   }
-  return "the host window could not be created: Wine could not open the X display \"" + narrow(display) +
-         "\" (is an X server running there? unset DISPLAY to let scripts/run.sh start a virtual one)";
+  return "the host window could not be created: Wine could not open the X display \"" +
+         narrow(display) +
+         "\" (is an X server running there? unset DISPLAY to let scripts/run.sh start a virtual "
+         "one)";
 }
 
 }  // namespace
@@ -191,14 +202,16 @@ int wmain(int count, wchar_t** raw) {
 
   Arguments arguments;
   if (const std::string problem = parse(args, arguments); !problem.empty()) {
-    std::fprintf(stderr, "vagrel-host: %s (vagrel-host --help lists the arguments)\n", problem.c_str());
+    std::fprintf(stderr, "vagrel-host: %s (vagrel-host --help lists the arguments)\n",
+                 problem.c_str());
     return 2;
   }
   if (arguments.help) {
     std::fputs(usage, stdout);
     return 0;
   }
-  arguments.pluginPath = arguments.pluginGiven ? fromCurrentFolder(arguments.pluginPath) : defaultPluginPath();
+  arguments.pluginPath =
+      arguments.pluginGiven ? fromCurrentFolder(arguments.pluginPath) : defaultPluginPath();
   if (arguments.pluginGiven) arguments.headlessOptions.pluginArgument = arguments.pluginPath;
 
   std::wstring problem;

@@ -12,8 +12,8 @@ inline constexpr int numberPromptFieldId = 101;
 
 // Shows `prompt` and a field holding `initial`; the number typed, or none when the user cancels.
 // OK refuses what is not a whole number (an optional minus sign and digits, within 64 bits).
-std::optional<std::int64_t> askWholeNumber(HWND owner, const std::wstring& title, const std::wstring& prompt,
-                                           std::int64_t initial);
+std::optional<std::int64_t> askWholeNumber(HWND owner, const std::wstring& title,
+                                           const std::wstring& prompt, std::int64_t initial);
 
 // The whole number a text holds, or none.
 std::optional<std::int64_t> parseWholeNumber(const std::wstring& text);

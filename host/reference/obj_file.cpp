@@ -11,10 +11,12 @@
 
 void writeObj(std::ostream& stream, const HostModel& model) {
   BlockWriter out(stream);
-  out << "# " << std::int64_t{model.vertexCount} << " vertices, " << std::int64_t{model.edgeCount} << " edges\n";
+  out << "# " << std::int64_t{model.vertexCount} << " vertices, " << std::int64_t{model.edgeCount}
+      << " edges\n";
   for (std::int32_t i = 0; i < model.vertexCount; ++i) {
     const ModelPosition p = model.position(i);
-    out << "v " << std::int64_t{p.x} << ' ' << std::int64_t{p.y} << ' ' << std::int64_t{p.z} << '\n';
+    out << "v " << std::int64_t{p.x} << ' ' << std::int64_t{p.y} << ' ' << std::int64_t{p.z}
+        << '\n';
   }
   for (const ModelEdge& edge : model.edges()) {
     out << "l " << std::int64_t{edge.first} + 1 << ' ' << std::int64_t{edge.second} + 1 << '\n';
@@ -71,7 +73,8 @@ ObjReadResult readObj(std::istream& in) {
         chain.push_back(*index);
       }
       if (chain.size() < 2) return fail("a line needs at least two vertices");
-      for (std::size_t i = 0; i + 1 < chain.size(); ++i) model.edges.push_back({chain[i], chain[i + 1]});
+      for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        model.edges.push_back({chain[i], chain[i + 1]});
     }
   }
   if (in.bad()) return {std::nullopt, "the file could not be read"};

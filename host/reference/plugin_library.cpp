@@ -33,11 +33,11 @@ bool describeUnsuitableFile(const std::wstring& path, std::wstring& problem) {
       return true;
     case PeImage::Problem::notPe32:
     case PeImage::Problem::damaged:
-    case PeImage::Problem::none:
-      break;
+    case PeImage::Problem::none: break;
   }
   if (image.fileHeader().Machine != IMAGE_FILE_MACHINE_I386) {
-    problem = notDll + L"it is built for another processor (a 64-bit file?); "
+    problem = notDll +
+              L"it is built for another processor (a 64-bit file?); "
               L"this host and the plug-in are 32-bit x86.";
     return true;
   }
@@ -57,7 +57,8 @@ std::wstring systemMessage(DWORD code) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(code);
+  std::wstring message =
+      length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(code);
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
                               message.back() == L' ' || message.back() == L'.')) {
@@ -68,7 +69,8 @@ std::wstring systemMessage(DWORD code) {
 
 }  // namespace
 
-std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, std::wstring& problem) {
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path,
+                                                   std::wstring& problem) {
   if (describeUnsuitableFile(path, problem)) return nullptr;
   // No "cannot load" message boxes from the system: the host reports the problem itself.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -85,11 +87,12 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, std
     }
     return nullptr;
   }
-  auto entry = reinterpret_cast<XmodelerEntry>(
-      reinterpret_cast<void*>(GetProcAddress(module, "_Xmodeler")));
+  auto entry =
+      reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(GetProcAddress(module, "_Xmodeler")));
   if (entry == nullptr) {
     FreeLibrary(module);
-    problem = L"\"" + path + L"\" is a DLL but not a Vagrel plug-in: it has no export named _Xmodeler.";
+    problem =
+        L"\"" + path + L"\" is a DLL but not a Vagrel plug-in: it has no export named _Xmodeler.";
     return nullptr;
   }
   return std::unique_ptr<PluginLibrary>(new PluginLibrary(module, entry, path));

@@ -22,14 +22,15 @@ class PluginLibrary {
 
   struct Call {
     bool result = false;
-    bool clockWatched = false;               // the plug-in imports a clock function the host knows
-    std::vector<std::int64_t> secondsRead;   // what it read of the clock during the call
+    bool clockWatched = false;              // the plug-in imports a clock function the host knows
+    std::vector<std::int64_t> secondsRead;  // what it read of the clock during the call
   };
 
   // Calls the entry. It must not be entered again before it returns: the host calls it from its
   // own thread and takes no input while its dialog is open. With `clockSecond` the plug-in's
   // clock shows that second throughout the call; without, the real time.
-  Call makeRandomPath(HWND window, HostInterface* host, std::optional<std::int64_t> clockSecond = {}) const;
+  Call makeRandomPath(HWND window, HostInterface* host,
+                      std::optional<std::int64_t> clockSecond = {}) const;
   const std::wstring& path() const { return path_; }
 
  private:

@@ -6,14 +6,14 @@
 
 namespace {
 
-double coordinate(ModelPosition p, int axis) {
-  return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-}
+double coordinate(ModelPosition p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 std::int32_t clampedRound(double value) {
   const double r = std::round(value);
-  if (!(r > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (r >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (!(r > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (r >= std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r);
 }
 
@@ -55,7 +55,8 @@ bool ViewProjection::contains(PixelPoint pixel) const {
          pixel.y < frame.top + frame.height;
 }
 
-std::array<ViewProjection, 3> viewsOf(const ViewCamera& camera, const std::array<PixelRect, 3>& frames) {
+std::array<ViewProjection, 3> viewsOf(const ViewCamera& camera,
+                                      const std::array<PixelRect, 3>& frames) {
   std::array<ViewProjection, 3> views;
   for (std::size_t k = 0; k < 3; ++k) {
     const ViewAxes axes = axesOf(viewKinds[k]);

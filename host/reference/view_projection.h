@@ -76,9 +76,13 @@ struct ViewProjection {
   int middleX() const { return frame.left + frame.width / 2; }
   int middleY() const { return frame.top + frame.height / 2; }
   // Fractional pixel coordinates of a point on the view's plane, and back.
-  double columnOf(double horizontal) const { return middleX() + (horizontal - centerHorizontal) * scale; }
+  double columnOf(double horizontal) const {
+    return middleX() + (horizontal - centerHorizontal) * scale;
+  }
   double rowOf(double vertical) const { return middleY() - (vertical - centerVertical) * scale; }
-  double horizontalAt(double column) const { return centerHorizontal + (column - middleX()) / scale; }
+  double horizontalAt(double column) const {
+    return centerHorizontal + (column - middleX()) / scale;
+  }
   double verticalAt(double row) const { return centerVertical - (row - middleY()) / scale; }
 
   PixelPoint toPixel(ModelPosition position) const;
@@ -87,7 +91,8 @@ struct ViewProjection {
   bool contains(PixelPoint pixel) const;
 };
 
-std::array<ViewProjection, 3> viewsOf(const ViewCamera& camera, const std::array<PixelRect, 3>& frames);
+std::array<ViewProjection, 3> viewsOf(const ViewCamera& camera,
+                                      const std::array<PixelRect, 3>& frames);
 
 // The camera that fits the model's bounds and the cursor into the three frames with one scale,
 // showing at least `minimumExtent` model units across, and leaving `margin` pixels free at

@@ -140,13 +140,14 @@ bool clipSegment(FractionalPoint& p, FractionalPoint& q, double left, double top
 }  // namespace
 
 void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const ViewProjection& view,
-                      const HostModel& model, std::int32_t newestFirstVertex, const ModelStyle& style) {
+                      const HostModel& model, std::int32_t newestFirstVertex,
+                      const ModelStyle& style) {
   if (clip.width <= 0 || clip.height <= 0) return;
-  const Target target{canvas.pixels, canvas.width, clip.left, clip.top,
-                      clip.left + clip.width, clip.top + clip.height};
+  const Target target{canvas.pixels, canvas.width,           clip.left,
+                      clip.top,      clip.left + clip.width, clip.top + clip.height};
   const ViewAxes axes = axesOf(view.kind);
-  constexpr std::int32_t HostVertex::*positions[3] = {&HostVertex::positionX, &HostVertex::positionY,
-                                                       &HostVertex::positionZ};
+  constexpr std::int32_t HostVertex::*positions[3] = {
+      &HostVertex::positionX, &HostVertex::positionY, &HostVertex::positionZ};
   const auto horizontal = positions[axes.horizontal];
   const auto vertical = positions[axes.vertical];
 
@@ -176,7 +177,8 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
     const int column = nearestPixelWithinLimit(x), row = nearestPixelWithinLimit(y);
     columns[i] = column;
     rows[i] = row;
-    const auto dx = static_cast<unsigned>(column - dottedLeft), dy = static_cast<unsigned>(row - dottedTop);
+    const auto dx = static_cast<unsigned>(column - dottedLeft),
+               dy = static_cast<unsigned>(row - dottedTop);
     if (dx < dottedWidth && dy < dottedHeight) {
       const unsigned bit = dy * dottedWidth + dx;
       dotted[bit / 32] |= 1u << (bit % 32);
@@ -207,8 +209,9 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
       // pixels from one of its ends, under the dots drawn there afterwards: drawing it would
       // change nothing. In a dense view that is most edges.
       continue;
-    } else if ((x0 < target.left && x1 < target.left) || (x0 >= target.right && x1 >= target.right) ||
-               (y0 < target.top && y1 < target.top) || (y0 >= target.bottom && y1 >= target.bottom)) {
+    } else if ((x0 < target.left && x1 < target.left) ||
+               (x0 >= target.right && x1 >= target.right) || (y0 < target.top && y1 < target.top) ||
+               (y0 >= target.bottom && y1 >= target.bottom)) {
       continue;  // both ends beyond the same side
     }
     drawLine(target, x0, y0, x1, y1, newest ? style.newestEdge : style.edge, newest);
@@ -216,11 +219,14 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
 
   for (std::size_t word = 0; word < dotted_.size(); ++word) {
     for (std::uint32_t bits = dotted[word]; bits != 0; bits &= bits - 1) {
-      const auto bit = static_cast<unsigned>(word * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
+      const auto bit =
+          static_cast<unsigned>(word * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
       const int x = static_cast<int>(bit % dottedWidth) + dottedLeft;
       const int y = static_cast<int>(bit / dottedWidth) + dottedTop;
-      const int left = std::max(x - dotRadius, target.left), right = std::min(x + dotRadius + 1, target.right);
-      const int top = std::max(y - dotRadius, target.top), bottom = std::min(y + dotRadius + 1, target.bottom);
+      const int left = std::max(x - dotRadius, target.left),
+                right = std::min(x + dotRadius + 1, target.right);
+      const int top = std::max(y - dotRadius, target.top),
+                bottom = std::min(y + dotRadius + 1, target.bottom);
       for (int py = top; py < bottom; ++py) {
         for (int px = left; px < right; ++px) target.put(px, py, style.vertex);
       }

@@ -40,5 +40,6 @@ class ViewRaster {
   // Scratch kept from call to call, so that drawing allocates nothing once it has grown.
   std::vector<std::int32_t> columns_;  // each vertex's pixel, or a marker for one far away
   std::vector<std::int32_t> rows_;
-  std::vector<std::uint32_t> dotted_;  // a bit per pixel with a vertex, over the clip widened by a dot's reach
+  std::vector<std::uint32_t>
+      dotted_;  // a bit per pixel with a vertex, over the clip widened by a dot's reach
 };

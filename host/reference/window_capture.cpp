@@ -21,9 +21,10 @@ bool captureWindow(HWND window, CapturedImage& image) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  const int rows = copied ? GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), bgrx.data(), &info,
-                                      DIB_RGB_COLORS)
+  std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height) * 4);
+  const int rows = copied ? GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), bgrx.data(),
+                                      &info, DIB_RGB_COLORS)
                           : 0;
   DeleteObject(bitmap);
   DeleteDC(memory);

@@ -90,8 +90,8 @@ struct CallResult {
 // Calls the entry while `user` answers its dialog; without `user` no dialog is expected. With
 // `control` the host's thread has those settings for the entry call alone: set just before it
 // and its own put back just after, so that no code of the validator runs under them.
-CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, HWND window = nullptr,
-                      const FloatingPointControl* control = nullptr) {
+CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user,
+                      HWND window = nullptr, const FloatingPointControl* control = nullptr) {
   CallResult call;
   const std::function<void(DialogUser&)> play = [&](DialogUser& u) {
     call.seen.owner = u.owner();
@@ -106,7 +106,8 @@ CallResult callPlugin(CheckContext& c, HostInterface* record, const User& user, 
         const FloatingPointControl hosts = floatingPointControl();
         if (control != nullptr) setFloatingPointControl(*control);
         call.controlBefore = floatingPointControl();
-        call.entry = callEntry(c.entry, window != nullptr ? window : c.hostWindow, 0x5A17C0DE, record);
+        call.entry =
+            callEntry(c.entry, window != nullptr ? window : c.hostWindow, 0x5A17C0DE, record);
         call.controlAfter = floatingPointControl();
         setFloatingPointControl(hosts);
         call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
@@ -173,14 +174,15 @@ std::string conventionProblem(const CallResult& call) {
 std::int64_t roomFor(const HostSettings& settings) {
   std::int64_t room = std::numeric_limits<std::int64_t>::max();
   if (settings.appendFailsFrom > 0) room = settings.appendFailsFrom - 1;
-  if (settings.vertexLimit > 0) room = std::min<std::int64_t>(room, settings.vertexLimit - settings.existingVertices);
+  if (settings.vertexLimit > 0)
+    room = std::min<std::int64_t>(room, settings.vertexLimit - settings.existingVertices);
   return std::max<std::int64_t>(room, 0);
 }
 
 // Empty when the confirmed call left the model that the reference gives for the texts the
 // fields showed, for one seed within the clock seconds the call spanned.
-std::string verifyConfirmed(const GuardedHost& host, const HostSettings& settings, const CallResult& call,
-                            const Texts& typed) {
+std::string verifyConfirmed(const GuardedHost& host, const HostSettings& settings,
+                            const CallResult& call, const Texts& typed) {
   if (const std::string problem = conventionProblem(call); !problem.empty()) return problem;
   if (!call.dialog.error.empty()) return "dialog: " + call.dialog.error;
   if (!call.dialog.dialogSeen) return "no dialog was shown";
@@ -188,15 +190,16 @@ std::string verifyConfirmed(const GuardedHost& host, const HostSettings& setting
   for (std::size_t i = 0; i < 4; ++i) {
     // A field refuses what does not fit its width, so it shows the typed text or part of it.
     if (!isSubsequence(shown[i], typed[i])) {
-      return "field " + std::to_string(parameterFieldIds[i]) + " shows \"" + shown[i] + "\" after \"" + typed[i] +
-             "\" was typed";
+      return "field " + std::to_string(parameterFieldIds[i]) + " shows \"" + shown[i] +
+             "\" after \"" + typed[i] + "\" was typed";
     }
   }
   const reference::Parameters parameters =
       reference::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
   const std::int64_t room = roomFor(settings);
   if (room == std::numeric_limits<std::int64_t>::max() && parameters.vertexTotal > 1000000) {
-    return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) + " vertices";
+    return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) +
+           " vertices";
   }
   std::string first;
   bool firstIsPositions = false;
@@ -215,7 +218,8 @@ std::string verifyConfirmed(const GuardedHost& host, const HostSettings& setting
     }
     if (seed == call.latestSeed) break;
   }
-  return first + " for " + quoted(shown) + ", reference length " + std::to_string(settings.referenceLength);
+  return first + " for " + quoted(shown) + ", reference length " +
+         std::to_string(settings.referenceLength);
 }
 
 std::string verifyCancelled(const GuardedHost* host, const CallResult& call) {
@@ -239,7 +243,8 @@ std::string xpHeaderProblem(const PeImage& pe) {
     return std::to_string(major) + "." + std::to_string(minor);
   };
   if (newer(optional.MajorSubsystemVersion, optional.MinorSubsystemVersion)) {
-    return "subsystem version " + version(optional.MajorSubsystemVersion, optional.MinorSubsystemVersion) +
+    return "subsystem version " +
+           version(optional.MajorSubsystemVersion, optional.MinorSubsystemVersion) +
            " is newer than Windows XP's 5.1";
   }
   if (newer(optional.MajorOperatingSystemVersion, optional.MinorOperatingSystemVersion)) {
@@ -248,18 +253,23 @@ std::string xpHeaderProblem(const PeImage& pe) {
            " is newer than Windows XP's 5.1";
   }
   if (optional.NumberOfRvaAndSizes > IMAGE_NUMBEROF_DIRECTORY_ENTRIES) {
-    return std::to_string(optional.NumberOfRvaAndSizes) + " data directories, more than the 16 a loader knows";
+    return std::to_string(optional.NumberOfRvaAndSizes) +
+           " data directories, more than the 16 a loader knows";
   }
-  if (pe.directory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR).VirtualAddress != 0) return "a .NET run-time header";
-  if (pe.directory(IMAGE_NUMBEROF_DIRECTORY_ENTRIES - 1).VirtualAddress != 0) return "the reserved data directory is used";
+  if (pe.directory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR).VirtualAddress != 0)
+    return "a .NET run-time header";
+  if (pe.directory(IMAGE_NUMBEROF_DIRECTORY_ENTRIES - 1).VirtualAddress != 0)
+    return "the reserved data directory is used";
   const IMAGE_DATA_DIRECTORY tls = pe.directory(IMAGE_DIRECTORY_ENTRY_TLS);
   if (tls.VirtualAddress != 0) {
     const auto* directory = pe.at<IMAGE_TLS_DIRECTORY32>(tls.VirtualAddress);
     if (directory == nullptr) return "the thread-local storage directory lies outside the file";
-    const std::uint64_t data = std::uint64_t{directory->EndAddressOfRawData} - directory->StartAddressOfRawData +
-                               directory->SizeOfZeroFill;
+    const std::uint64_t data = std::uint64_t{directory->EndAddressOfRawData} -
+                               directory->StartAddressOfRawData + directory->SizeOfZeroFill;
     // mingw-w64's run-time marks the start and the end of the section with one byte each.
-    if (data > 8) return std::to_string(data) + " bytes of thread-local data, which XP does not set up for a loaded library";
+    if (data > 8)
+      return std::to_string(data) +
+             " bytes of thread-local data, which XP does not set up for a loaded library";
   }
   return {};
 }
@@ -267,12 +277,9 @@ std::string xpHeaderProblem(const PeImage& pe) {
 Verdict binaryHygiene(CheckContext& c) {
   const PeImage pe = PeImage::fromFile(widen(c.pluginPath));
   switch (pe.problem()) {
-    case PeImage::Problem::none:
-      break;
-    case PeImage::Problem::notPe32:
-      return fail("not a PE32 image");
-    default:
-      return fail("not a PE file");
+    case PeImage::Problem::none: break;
+    case PeImage::Problem::notPe32: return fail("not a PE32 image");
+    default: return fail("not a PE file");
   }
   if (pe.fileHeader().Machine != IMAGE_FILE_MACHINE_I386) {
     return fail("machine " + std::to_string(pe.fileHeader().Machine) + ", not i386");
@@ -301,40 +308,43 @@ Verdict binaryHygiene(CheckContext& c) {
       libraries.push_back(import.library);
     }
     ++functions;
-    const std::string what = import.library + " " +
-                             (import.function.empty() ? "ordinal " + std::to_string(import.ordinal) : import.function);
-    if (import.function.empty()) return fail("imports " + what + " by number, which differs between Windows versions");
+    const std::string what =
+        import.library + " " +
+        (import.function.empty() ? "ordinal " + std::to_string(import.ordinal) : import.function);
+    if (import.function.empty())
+      return fail("imports " + what + " by number, which differs between Windows versions");
     switch (xpImport(import.library, import.function)) {
-      case XpImport::present:
-        break;
+      case XpImport::present: break;
       case XpImport::missing:
         return fail("imports " + what + ", which Windows XP SP3 does not export");
-      case XpImport::libraryUnknown:
-        unlisted.push_back(what);
-        break;
+      case XpImport::libraryUnknown: unlisted.push_back(what); break;
     }
   }
   for (const std::string& name : pe.delayImportedLibraries()) {
-    if (!isXpSystemLibrary(name)) return fail("delay-imports " + name + ", which is no library of Windows XP SP3");
+    if (!isXpSystemLibrary(name))
+      return fail("delay-imports " + name + ", which is no library of Windows XP SP3");
   }
   if (!unlisted.empty()) reportLine("not looked up (library without a list): " + join(unlisted));
-  return pass("PE32 i386 DLL " + exportName + "; exports " + join(exports) + "; " + std::to_string(functions) +
-              " functions imported from " + join(libraries) + ", each exported by Windows XP SP3; headers load on XP");
+  return pass("PE32 i386 DLL " + exportName + "; exports " + join(exports) + "; " +
+              std::to_string(functions) + " functions imported from " + join(libraries) +
+              ", each exported by Windows XP SP3; headers load on XP");
 }
 
 // --- 2 --------------------------------------------------------------------------------------
 
 std::string describeGrowth(const ProcessMetrics& before, const ProcessMetrics& after) {
   std::ostringstream out;
-  out << "handles " << before.handles << "->" << after.handles << ", USER " << before.userObjects << "->"
-      << after.userObjects << ", GDI ";
+  out << "handles " << before.handles << "->" << after.handles << ", USER " << before.userObjects
+      << "->" << after.userObjects << ", GDI ";
   if (before.gdiSupported) {
     out << before.gdiObjects << "->" << after.gdiObjects;
   } else {
     out << "unsupported";
   }
   out << ", private bytes " << before.privateBytes << "->" << after.privateBytes << " ("
-      << (static_cast<std::int64_t>(after.privateBytes) - static_cast<std::int64_t>(before.privateBytes)) << ")";
+      << (static_cast<std::int64_t>(after.privateBytes) -
+          static_cast<std::int64_t>(before.privateBytes))
+      << ")";
   return out.str();
 }
 
@@ -342,7 +352,8 @@ std::string growthProblem(const ProcessMetrics& before, const ProcessMetrics& af
   if (after.handles > before.handles) return "handle count grew";
   if (after.userObjects > before.userObjects) return "USER objects grew";
   if (before.gdiSupported && after.gdiObjects > before.gdiObjects) return "GDI objects grew";
-  if (after.privateBytes > before.privateBytes + 256 * 1024) return "private bytes grew by more than 256 KiB";
+  if (after.privateBytes > before.privateBytes + 256 * 1024)
+    return "private bytes grew by more than 256 KiB";
   return {};
 }
 
@@ -382,12 +393,14 @@ Verdict lifecycle(CheckContext& c) {
     if (i == loadWarmUp) loadBefore = measureProcess();
     c.plugin = LoadLibraryA(c.pluginPath.c_str());
     if (c.plugin == nullptr) return fail("load " + std::to_string(i) + " failed");
-    c.entry = reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
+    c.entry = reinterpret_cast<XmodelerEntry>(
+        reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
     if (c.entry == nullptr) return fail("no export _Xmodeler");
     const std::string problem = confirmAndCancel(c, host, i);
     if (!problem.empty()) return fail("load " + std::to_string(i) + ", " + problem);
     FreeLibrary(c.plugin);
-    if (GetModuleHandleA(moduleName.c_str()) != nullptr) return fail("the library stayed loaded after FreeLibrary");
+    if (GetModuleHandleA(moduleName.c_str()) != nullptr)
+      return fail("the library stayed loaded after FreeLibrary");
   }
   const ProcessMetrics loadAfter = measureProcess();
   // The same number of loads without a call tells growth of the library's loading apart from
@@ -396,12 +409,14 @@ Verdict lifecycle(CheckContext& c) {
     FreeLibrary(LoadLibraryA(c.pluginPath.c_str()));
     reportProgress();
   }
-  reportLine(std::to_string(loads) + " loads without a call: " + describeGrowth(loadAfter, measureProcess()));
+  reportLine(std::to_string(loads) +
+             " loads without a call: " + describeGrowth(loadAfter, measureProcess()));
 
   constexpr int calls = 1000;
   constexpr int callWarmUp = 20;
   c.plugin = LoadLibraryA(c.pluginPath.c_str());
-  c.entry = reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
+  c.entry = reinterpret_cast<XmodelerEntry>(
+      reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
   ProcessMetrics callBefore;
   for (int i = 0; i < calls / 2; ++i) {
     if (i == callWarmUp / 2) callBefore = measureProcess();
@@ -409,8 +424,8 @@ Verdict lifecycle(CheckContext& c) {
     if (!problem.empty()) return fail("within one attach, " + problem);
   }
   const ProcessMetrics callAfter = measureProcess();
-  reportLine("counted by: handles " + callAfter.handleSource + "; USER " + callAfter.userSource + "; GDI " +
-             callAfter.gdiSource + "; private bytes " + callAfter.privateSource);
+  reportLine("counted by: handles " + callAfter.handleSource + "; USER " + callAfter.userSource +
+             "; GDI " + callAfter.gdiSource + "; private bytes " + callAfter.privateSource);
   const std::string figures = std::to_string(loads) + " loads (confirm+cancel, unload): " +
                               describeGrowth(loadBefore, loadAfter) + "; " + std::to_string(calls) +
                               " calls in one attach: " + describeGrowth(callBefore, callAfter);
@@ -476,11 +491,13 @@ Verdict failingHost(CheckContext& c) {
       host.reset(settings);
       const CallResult call = callPlugin(c, host.record(), typeAndConfirm(texts));
       const std::string problem = verifyConfirmed(host, settings, call, texts);
-      if (!problem.empty()) return fail("append failing from call " + std::to_string(k) + ": " + problem);
+      if (!problem.empty())
+        return fail("append failing from call " + std::to_string(k) + ": " + problem);
       if (existing == 0) {
         figures += (figures.empty() ? "" : ", ") + std::string("k=") + std::to_string(k) + ": " +
-                   std::to_string(host.vertexCount()) + " vertices, result " + (call.result ? "true" : "false") +
-                   ", " + std::to_string(host.notifications()) + " notification(s)";
+                   std::to_string(host.vertexCount()) + " vertices, result " +
+                   (call.result ? "true" : "false") + ", " + std::to_string(host.notifications()) +
+                   " notification(s)";
       }
     }
   }
@@ -491,7 +508,8 @@ Verdict failingHost(CheckContext& c) {
 
 Verdict extremeInput(CheckContext& c) {
   GuardedHost host;
-  auto limited = [](double referenceLength, std::array<std::int32_t, 3> cursor, std::int32_t limit) {
+  auto limited = [](double referenceLength, std::array<std::int32_t, 3> cursor,
+                    std::int32_t limit) {
     HostSettings settings;
     settings.referenceLength = referenceLength;
     settings.cursor = cursor;
@@ -505,12 +523,14 @@ Verdict extremeInput(CheckContext& c) {
       {{"2147483647", "1", "1", "1"}, limited(1000, {0, 0, 0}, 2500)},
       {{"4294967297", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
       {{"2147483648", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
-      {{"300", "1", "-1", "0.5"}, limited(1073741823.0, {0, 0, 0}, 1000)},   // 2^30 - 1: the largest range
-      {{"300", "1", "-1", "-1"}, limited(1073741824.0, {0, 0, 0}, 1000)},    // beyond it
-      {{"300", "-1", "1", "0"}, limited(715827882.0, {0, 0, 0}, 1000)},      // the smallest range
-      {{"300", "-1", "-1", "1"}, limited(715827883.0, {0, 0, 0}, 1000)},     // beyond it
-      {{"300", "1", "-1", "2"}, limited(2147483648.0, {0, 0, 0}, 1000)},     // 2^31 wraps negative
-      {{"300", "4.3e9", "1e308", "+INF"}, limited(1.0, {0, 0, 0}, 1000)},  // beyond 2^32: low 32 bits
+      {{"300", "1", "-1", "0.5"},
+       limited(1073741823.0, {0, 0, 0}, 1000)},  // 2^30 - 1: the largest range
+      {{"300", "1", "-1", "-1"}, limited(1073741824.0, {0, 0, 0}, 1000)},  // beyond it
+      {{"300", "-1", "1", "0"}, limited(715827882.0, {0, 0, 0}, 1000)},    // the smallest range
+      {{"300", "-1", "-1", "1"}, limited(715827883.0, {0, 0, 0}, 1000)},   // beyond it
+      {{"300", "1", "-1", "2"}, limited(2147483648.0, {0, 0, 0}, 1000)},   // 2^31 wraps negative
+      {{"300", "4.3e9", "1e308", "+INF"},
+       limited(1.0, {0, 0, 0}, 1000)},  // beyond 2^32: low 32 bits
       {{"300", "-1E400", "+NAN", "1e-400"}, limited(1.0, {0, 0, 0}, 1000)},
       {{"500", "1", "1", "1"}, limited(1073741823.0, {top - 10, bottom + 10, top}, 1000)},
       {{"500", "-1", "-1", "-1"}, limited(715827882.0, {top, bottom, 0}, 1000)},
@@ -527,18 +547,20 @@ Verdict extremeInput(CheckContext& c) {
     for (std::size_t i = 0; i < 4; ++i) {
       if (call.seen.texts[i] == pathCase.texts[i]) continue;
       ++shortened;
-      reportLine("field " + std::to_string(parameterFieldIds[i]) + " took \"" + call.seen.texts[i] + "\" of \"" +
-                 pathCase.texts[i] + "\"");
+      reportLine("field " + std::to_string(parameterFieldIds[i]) + " took \"" + call.seen.texts[i] +
+                 "\" of \"" + pathCase.texts[i] + "\"");
     }
     for (std::int32_t i = 0; i < host.vertexCount(); ++i) {
       const HostVertex& v = host.vertex(i);
-      for (std::int32_t p : {v.positionX, v.positionY, v.positionZ}) atBound += (p == top || p == bottom) ? 1 : 0;
+      for (std::int32_t p : {v.positionX, v.positionY, v.positionZ})
+        atBound += (p == top || p == bottom) ? 1 : 0;
     }
     vertices += host.vertexCount();
   }
-  return pass(std::to_string(cases.size()) + " inputs, " + std::to_string(vertices) + " vertices, " +
-              std::to_string(atBound) + " coordinates held at a 32-bit bound, none wrapped; " +
-              std::to_string(shortened) + " typed texts cut short by the fields");
+  return pass(std::to_string(cases.size()) + " inputs, " + std::to_string(vertices) +
+              " vertices, " + std::to_string(atBound) +
+              " coordinates held at a 32-bit bound, none wrapped; " + std::to_string(shortened) +
+              " typed texts cut short by the fields");
 }
 
 // --- 6 --------------------------------------------------------------------------------------
@@ -598,8 +620,10 @@ Verdict reentrancy(CheckContext& c) {
   call = callPlugin(c, host.record(), typeAndConfirm(defaultTexts));
   problem = verifyConfirmed(host, settings, call, defaultTexts);
   if (!problem.empty()) return fail("the call after the refused ones: " + problem);
-  return pass("null record: false, no dialog; from another thread and from a host message during the dialog: "
-              "false, record not read; next call correct");
+  return pass(
+      "null record: false, no dialog; from another thread and from a host message during the "
+      "dialog: "
+      "false, record not read; next call correct");
 }
 
 // --- 7 --------------------------------------------------------------------------------------
@@ -641,8 +665,10 @@ std::string compareState(const FloatingPointControl& a, const FloatingPointContr
 std::string compareState(const ThreadState& a, const ThreadState& b) {
   std::ostringstream out;
   if (a.locale != b.locale) out << "locale " << a.locale << "->" << b.locale << "; ";
-  if (a.decimalPoint != b.decimalPoint) out << "decimal point " << a.decimalPoint << "->" << b.decimalPoint << "; ";
-  if (a.directory != b.directory) out << "current directory " << a.directory << "->" << b.directory << "; ";
+  if (a.decimalPoint != b.decimalPoint)
+    out << "decimal point " << a.decimalPoint << "->" << b.decimalPoint << "; ";
+  if (a.directory != b.directory)
+    out << "current directory " << a.directory << "->" << b.directory << "; ";
   if (a.procedure != b.procedure) out << "host window procedure changed; ";
   if (!b.windowUsable) out << "host window destroyed or disabled; ";
   return out.str();
@@ -680,14 +706,15 @@ struct HostState {
     FloatingPointControl control;
     control.x87 = static_cast<unsigned short>((hosts.x87 & ~0xF00U) | x87Rounding << 10 |
                                               x87Precisions[x87Precision].bits);
-    control.mxcsr = (hosts.mxcsr & ~(0x6000U | flushToZero | denormalsAreZero)) | sseRounding << 13 |
-                    denormalSettings[denormals].bits;
+    control.mxcsr = (hosts.mxcsr & ~(0x6000U | flushToZero | denormalsAreZero)) |
+                    sseRounding << 13 | denormalSettings[denormals].bits;
     return control;
   }
 
   std::string name() const {
-    return std::string("SSE ") + roundingNames[sseRounding] + ", " + denormalSettings[denormals].name + ", x87 " +
-           roundingNames[x87Rounding] + " " + x87Precisions[x87Precision].name + "-bit, locale " + locale();
+    return std::string("SSE ") + roundingNames[sseRounding] + ", " +
+           denormalSettings[denormals].name + ", x87 " + roundingNames[x87Rounding] + " " +
+           x87Precisions[x87Precision].name + "-bit, locale " + locale();
   }
 };
 
@@ -700,7 +727,8 @@ std::vector<HostState> hostStates() {
     for (unsigned denormals = 0; denormals < 4; ++denormals) {
       for (unsigned x87 = 0; x87 < 4; ++x87) {
         for (unsigned precision = 0; precision < 3; ++precision) {
-          states.push_back({sse, x87, precision, denormals, (sse + denormals + x87 + precision) % 2 == 1});
+          states.push_back(
+              {sse, x87, precision, denormals, (sse + denormals + x87 + precision) % 2 == 1});
         }
       }
     }
@@ -725,17 +753,19 @@ const RangeCall rangeCalls[] = {
 
 std::string rangesText(const RangeCall& rangeCall) {
   const Texts& t = rangeCall.texts;
-  const reference::Parameters parameters = reference::convertTexts(t[0], t[1], t[2], t[3], rangeCall.referenceLength);
+  const reference::Parameters parameters =
+      reference::convertTexts(t[0], t[1], t[2], t[3], rangeCall.referenceLength);
   std::ostringstream out;
-  out << parameters.ranges[0] << " " << parameters.ranges[1] << " " << parameters.ranges[2] << " at length "
-      << rangeCall.referenceLength;
+  out << parameters.ranges[0] << " " << parameters.ranges[1] << " " << parameters.ranges[2]
+      << " at length " << rangeCall.referenceLength;
   return out.str();
 }
 
 // The table of the states, in the order hostStates() makes them: a row for each SSE rounding
 // mode with flush-to-zero and denormals-are-zero, a column for each x87 rounding mode and
 // precision; `ok` holds each state's outcome.
-std::vector<std::string> stateTable(const std::vector<HostState>& states, const std::vector<bool>& ok) {
+std::vector<std::string> stateTable(const std::vector<HostState>& states,
+                                    const std::vector<bool>& ok) {
   std::string header = "SSE      FTZ DAZ ", precisions = "                 ";
   for (const char* rounding : roundingNames) {
     char column[32];
@@ -751,14 +781,16 @@ std::vector<std::string> stateTable(const std::vector<HostState>& states, const 
       const unsigned bits = denormalSettings[state.denormals].bits;
       char row[64];
       std::snprintf(row, sizeof row, "%-8s %-3s %-3s ", roundingNames[state.sseRounding],
-                    (bits & flushToZero) != 0 ? "on" : "off", (bits & denormalsAreZero) != 0 ? "on" : "off");
+                    (bits & flushToZero) != 0 ? "on" : "off",
+                    (bits & denormalsAreZero) != 0 ? "on" : "off");
       table.emplace_back(row);
     }
     if (state.x87Precision == 0) table.back() += "| ";
     table.back() += ok[i] ? "=   " : "X   ";
   }
-  table.push_back("=: the ranges of the default state, and the host's settings unchanged by the call; "
-                  "X: not so (the first such state is named above)");
+  table.push_back(
+      "=: the ranges of the default state, and the host's settings unchanged by the call; "
+      "X: not so (the first such state is named above)");
   for (std::string& line : table) line.erase(line.find_last_not_of(' ') + 1);
   return table;
 }
@@ -770,7 +802,8 @@ std::vector<std::string> stateTable(const std::vector<HostState>& states, const 
 // shows all that differ.
 Verdict preservedState(CheckContext& c) {
   GuardedHost host;
-  if (std::setlocale(LC_ALL, commaLocale) == nullptr) return fail(std::string("cannot set the locale ") + commaLocale);
+  if (std::setlocale(LC_ALL, commaLocale) == nullptr)
+    return fail(std::string("cannot set the locale ") + commaLocale);
   if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
     return fail(std::string("the locale ") + commaLocale + " has no comma decimal point here");
   }
@@ -792,19 +825,23 @@ Verdict preservedState(CheckContext& c) {
       host.reset(settings);
       std::setlocale(LC_ALL, state.locale());
       const ThreadState before = snapshot(c.hostWindow);
-      const CallResult call = callPlugin(c, host.record(), typeAndConfirm(rangeCall.texts), nullptr, &control);
+      const CallResult call =
+          callPlugin(c, host.record(), typeAndConfirm(rangeCall.texts), nullptr, &control);
       const ThreadState after = snapshot(c.hostWindow);
       std::setlocale(LC_ALL, "C");  // the reference converts in the C locale
       const std::string where = " (" + state.name() + ")";
       if (!compareState(control, call.controlBefore).empty()) {
-        return fail("validator error: the thread took " + compareState(control, call.controlBefore) + where);
+        return fail("validator error: the thread took " +
+                    compareState(control, call.controlBefore) + where);
       }
       ++calls;
       if (!problem.empty()) continue;
-      const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+      const std::string changed =
+          compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
       if (!changed.empty()) {
         problem = "the call changed " + changed + "in" + where;
-      } else if (const std::string wrong = verifyConfirmed(host, settings, call, rangeCall.texts); !wrong.empty()) {
+      } else if (const std::string wrong = verifyConfirmed(host, settings, call, rangeCall.texts);
+                 !wrong.empty()) {
         problem = wrong + where;
       }
     }
@@ -814,28 +851,32 @@ Verdict preservedState(CheckContext& c) {
   Verdict verdict;
   const auto failed = std::count(ok.begin(), ok.end(), false);
   if (failed != 0) {
-    verdict = fail(std::to_string(failed) + " of " + std::to_string(states.size()) + " states failed; the first: " +
-                   firstProblem);
+    verdict = fail(std::to_string(failed) + " of " + std::to_string(states.size()) +
+                   " states failed; the first: " + firstProblem);
   } else {
     // A cancelled call leaves the state alone as well.
     const HostState cancelState = {2, 3, 0, 3, true};
     const FloatingPointControl control = cancelState.control(hosts);
     std::setlocale(LC_ALL, cancelState.locale());
     const ThreadState before = snapshot(c.hostWindow);
-    const CallResult call = callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}), nullptr, &control);
+    const CallResult call =
+        callPlugin(c, inaccessibleRecord(), pressKeys({VK_ESCAPE}), nullptr, &control);
     const ThreadState after = snapshot(c.hostWindow);
     std::setlocale(LC_ALL, "C");
-    const std::string changed = compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+    const std::string changed =
+        compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
     if (!changed.empty()) {
       verdict = fail("a cancelled call changed " + changed + "in (" + cancelState.name() + ")");
     } else if (call.result) {
       verdict = fail("a cancelled call gave true");
     } else {
-      verdict = pass(std::to_string(states.size()) + " states, every combination in the table below, " +
-                     std::to_string(calls) + " confirmed calls, the locale C or with a comma in turn: ranges " +
-                     rangesText(rangeCalls[0]) + " and " + rangesText(rangeCalls[1]) +
-                     " in every state; x87 word, MXCSR control bits, locale, directory and window procedure "
-                     "kept, by a cancelled call too");
+      verdict = pass(
+          std::to_string(states.size()) + " states, every combination in the table below, " +
+          std::to_string(calls) +
+          " confirmed calls, the locale C or with a comma in turn: ranges " +
+          rangesText(rangeCalls[0]) + " and " + rangesText(rangeCalls[1]) +
+          " in every state; x87 word, MXCSR control bits, locale, directory and window procedure "
+          "kept, by a cancelled call too");
     }
   }
   verdict.table = stateTable(states, ok);
@@ -858,7 +899,8 @@ Verdict exceptions(CheckContext& c) {
     unseen += call.dialog.dialogSeen ? 0 : 1;
     auto judge = [&]() -> std::string {
       if (std::string problem = conventionProblem(call); !problem.empty()) return problem;
-      if (call.dialog.error == "the dialog stayed open after the user's last step") return call.dialog.error;
+      if (call.dialog.error == "the dialog stayed open after the user's last step")
+        return call.dialog.error;
       if (call.result && !mayConfirm) return "true although nothing was confirmed";
       if (call.result) return verifyConfirmed(host, settings, call, defaultTexts);
       refused += mayConfirm ? 1 : 0;
@@ -867,19 +909,22 @@ Verdict exceptions(CheckContext& c) {
     const std::string problem = judge();
     return problem.empty() ? std::string() : std::string(what) + ": " + problem;
   };
-  const HWND gone = CreateWindowA("STATIC", "gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const HWND gone = CreateWindowA("STATIC", "gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
   DestroyWindow(gone);  // a handle that no longer names a window: no dialog can have it as owner
   const std::string problems[] = {
       scenario("Escape", pressKeys({VK_ESCAPE}), nullptr, false),
-      scenario("close request", [](DialogUser& u, DialogSeen&) { u.requestClose(); }, nullptr, false),
-      scenario("Enter on Cancel",
-               [](DialogUser& u, DialogSeen&) {
-                 for (const char* text : {"5", "1", "1", "1"}) u.typeOver(text, true);
-                 u.press(VK_TAB);
-                 u.expectFocus(IDCANCEL);
-                 u.press(VK_RETURN);
-               },
-               nullptr, false),
+      scenario(
+          "close request", [](DialogUser& u, DialogSeen&) { u.requestClose(); }, nullptr, false),
+      scenario(
+          "Enter on Cancel",
+          [](DialogUser& u, DialogSeen&) {
+            for (const char* text : {"5", "1", "1", "1"}) u.typeOver(text, true);
+            u.press(VK_TAB);
+            u.expectFocus(IDCANCEL);
+            u.press(VK_RETURN);
+          },
+          nullptr, false),
       scenario("destroyed owner window", pressKeys({VK_ESCAPE}), gone, false),
       scenario("confirm", typeAndConfirm(defaultTexts), nullptr, true),
       scenario("Enter in field 101", pressKeys({VK_RETURN}), nullptr, true),
@@ -887,9 +932,11 @@ Verdict exceptions(CheckContext& c) {
   for (const std::string& problem : problems) {
     if (!problem.empty()) return fail(problem);
   }
-  return pass(std::to_string(calls) + " calls (Escape, close request, Enter on Cancel, destroyed owner window, "
-              "confirm by OK and by Enter): no exception left the call; " + std::to_string(unseen) +
-              " showed no dialog, " + std::to_string(refused) + " of 2 confirmations ended false with the model untouched");
+  return pass(std::to_string(calls) +
+              " calls (Escape, close request, Enter on Cancel, destroyed owner window, "
+              "confirm by OK and by Enter): no exception left the call; " +
+              std::to_string(unseen) + " showed no dialog, " + std::to_string(refused) +
+              " of 2 confirmations ended false with the model untouched");
 }
 
 // --- 9 --------------------------------------------------------------------------------------
@@ -906,23 +953,28 @@ std::string randomVertexText(std::mt19937& random) {
 }
 
 std::string randomRatioText(std::mt19937& random) {
-  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+  auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
   auto digits = [&](int most) {
     std::string out;
     const int n = std::uniform_int_distribution<int>(0, most)(random);
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(random)));
+    for (int i = 0; i < n; ++i)
+      out.push_back(static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(random)));
     return out;
   };
   std::string text;
   if (chance(10)) text += ' ';
   const int shape = std::uniform_int_distribution<int>(0, 9)(random);
   if (shape == 0) {
-    static const char* const words[] = {"+INF", "-INF", "+NAN", "-NAN", "INF", "inf", "+inf", "+IN", "NAN", "-NA"};
+    static const char* const words[] = {"+INF", "-INF", "+NAN", "-NAN", "INF",
+                                        "inf",  "+inf", "+IN",  "NAN",  "-NA"};
     text += words[std::uniform_int_distribution<int>(0, 9)(random)];
   } else if (shape == 1) {
     static const char pool[] = " +-.eE0123456789xX,aIN";
     const int n = std::uniform_int_distribution<int>(0, 15)(random);
-    for (int i = 0; i < n; ++i) text.push_back(pool[std::uniform_int_distribution<int>(0, sizeof pool - 2)(random)]);
+    for (int i = 0; i < n; ++i)
+      text.push_back(pool[std::uniform_int_distribution<int>(0, sizeof pool - 2)(random)]);
   } else {
     if (chance(40)) text += chance(50) ? '-' : '+';
     text += digits(3);
@@ -955,7 +1007,9 @@ Verdict dialogFuzz(CheckContext& c) {
     const bool enterInField = i % 2 == 1;
     const CallResult call = callPlugin(c, host.record(), typeAndConfirm(texts, enterInField));
     const std::string problem = verifyConfirmed(host, settings, call, texts);
-    if (!problem.empty()) return fail("set " + std::to_string(i) + " (seed " + std::to_string(c.seed) + "): " + problem);
+    if (!problem.empty())
+      return fail("set " + std::to_string(i) + " (seed " + std::to_string(c.seed) +
+                  "): " + problem);
     vertices += host.vertexCount();
     retyped += call.dialog.retypedFields;
     for (std::size_t f = 0; f < 4; ++f) {
@@ -966,19 +1020,16 @@ Verdict dialogFuzz(CheckContext& c) {
   return pass(std::to_string(sets) + " sets typed (seed " + std::to_string(c.seed) +
               "; confirmed alternately by Enter on OK and by Enter in field 101), " +
               std::to_string(typedCharacters) + " characters, " + std::to_string(cut) +
-              " texts cut short by a field, " + std::to_string(vertices) + " vertices, all equal to the reference; " +
-              std::to_string(retyped) + " fields typed again after the display moved the focus");
+              " texts cut short by a field, " + std::to_string(vertices) +
+              " vertices, all equal to the reference; " + std::to_string(retyped) +
+              " fields typed again after the display moved the focus");
 }
 
 const Check allChecks[] = {
-    {"binary-hygiene", binaryHygiene, true},
-    {"lifecycle", lifecycle, true},
-    {"moving-arrays", movingArrays, false},
-    {"failing-host", failingHost, false},
-    {"extreme-input", extremeInput, false},
-    {"reentrancy", reentrancy, false},
-    {"preserved-state", preservedState, false},
-    {"exceptions", exceptions, false},
+    {"binary-hygiene", binaryHygiene, true},    {"lifecycle", lifecycle, true},
+    {"moving-arrays", movingArrays, false},     {"failing-host", failingHost, false},
+    {"extreme-input", extremeInput, false},     {"reentrancy", reentrancy, false},
+    {"preserved-state", preservedState, false}, {"exceptions", exceptions, false},
     {"dialog-fuzz", dialogFuzz, false},
 };
 

@@ -28,7 +28,8 @@ std::vector<KnownPage>& knownPages() {
 void forgetPages(std::uintptr_t begin, std::uintptr_t end) {
   auto& pages = knownPages();
   for (std::size_t i = pages.size(); i-- > 0;) {
-    if (pages[i].begin >= begin && pages[i].end <= end) pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
+    if (pages[i].begin >= begin && pages[i].end <= end)
+      pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
@@ -42,7 +43,8 @@ HostInterface* inaccessibleRecord() {
   if (inaccessiblePage == 0) {
     void* page = VirtualAlloc(nullptr, pageSize, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
     inaccessiblePage = reinterpret_cast<std::uintptr_t>(page);
-    knownPages().push_back({inaccessiblePage, inaccessiblePage + pageSize, "the no-access host record"});
+    knownPages().push_back(
+        {inaccessiblePage, inaccessiblePage + pageSize, "the no-access host record"});
   }
   return reinterpret_cast<HostInterface*>(inaccessiblePage);
 }
@@ -126,7 +128,8 @@ void GuardedHost::moveVertices(std::int32_t capacity) {
   const std::uintptr_t guard = reinterpret_cast<std::uintptr_t>(base) + dataPages * pageSize;
   DWORD old = 0;
   VirtualProtect(reinterpret_cast<void*>(guard), pageSize, PAGE_NOACCESS, &old);
-  knownPages().push_back({guard, guard + pageSize, "the no-access page after the vertex array's end"});
+  knownPages().push_back(
+      {guard, guard + pageSize, "the no-access page after the vertex array's end"});
   auto* array = reinterpret_cast<HostVertex*>(guard - bytes);
   if (vertices_ != nullptr && vertexCount_ > 0) {
     std::memcpy(array, vertices_, static_cast<std::size_t>(vertexCount_) * sizeof(HostVertex));
@@ -165,8 +168,10 @@ void VAGREL_CALL GuardedHost::onAppendVertex() {
   GuardedHost& host = *current_;
   host.events_.push_back({HostCall::appendVertex, 0, 0, host.vertexCount_, host.edgeCount_});
   ++host.appendCalls_;
-  const bool failing = host.settings_.appendFailsFrom > 0 && host.appendCalls_ >= host.settings_.appendFailsFrom;
-  const bool full = host.settings_.vertexLimit > 0 && host.vertexCount_ >= host.settings_.vertexLimit;
+  const bool failing =
+      host.settings_.appendFailsFrom > 0 && host.appendCalls_ >= host.settings_.appendFailsFrom;
+  const bool full =
+      host.settings_.vertexLimit > 0 && host.vertexCount_ >= host.settings_.vertexLimit;
   if (failing || full) {
     ++host.appendsRefused_;
     return;
@@ -195,8 +200,8 @@ void VAGREL_CALL GuardedHost::onAppendEdge(std::int32_t first, std::int32_t seco
   GuardedHost& host = *current_;
   host.events_.push_back({HostCall::appendEdge, first, second, host.vertexCount_, host.edgeCount_});
   if (first < 0 || second < 0 || first >= host.vertexCount_ || second >= host.vertexCount_) {
-    host.violations_.push_back("appendEdge(" + std::to_string(first) + ", " + std::to_string(second) +
-                               ") joins a vertex that does not exist (" +
+    host.violations_.push_back("appendEdge(" + std::to_string(first) + ", " +
+                               std::to_string(second) + ") joins a vertex that does not exist (" +
                                std::to_string(host.vertexCount_) + " vertices)");
   }
   host.edges_.push_back({first, second});
@@ -271,7 +276,8 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
   }
   const int notified = notifications();
   if (notified != (expectNotification ? 1 : 0)) {
-    out << "notifyModelChanged called " << notified << " times, expected " << (expectNotification ? 1 : 0);
+    out << "notifyModelChanged called " << notified << " times, expected "
+        << (expectNotification ? 1 : 0);
     return out.str();
   }
   // The order of the calls: a reservation right before every append, notification last.
@@ -284,8 +290,10 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
     if (e.call == HostCall::appendEdge && before != HostCall::reserveEdges) {
       return "appendEdge without reserveEdges just before it";
     }
-    if (e.call == HostCall::appendEdge && (e.first != e.vertexCount - 2 || e.second != e.vertexCount - 1)) {
-      out << "appendEdge(" << e.first << ", " << e.second << ") with " << e.vertexCount << " vertices";
+    if (e.call == HostCall::appendEdge &&
+        (e.first != e.vertexCount - 2 || e.second != e.vertexCount - 1)) {
+      out << "appendEdge(" << e.first << ", " << e.second << ") with " << e.vertexCount
+          << " vertices";
       return out.str();
     }
     if (e.call == HostCall::notifyModelChanged && i + 1 != events_.size()) {

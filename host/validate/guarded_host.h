@@ -17,8 +17,8 @@ enum class HostCall { reserveVertices, appendVertex, reserveEdges, appendEdge, n
 
 struct HostEvent {
   HostCall call;
-  std::int32_t first = 0;   // argument of a reservation, first index of an edge
-  std::int32_t second = 0;  // second index of an edge
+  std::int32_t first = 0;        // argument of a reservation, first index of an edge
+  std::int32_t second = 0;       // second index of an edge
   std::int32_t vertexCount = 0;  // the model's counts when the call arrived
   std::int32_t edgeCount = 0;
 };

@@ -36,7 +36,9 @@ std::uint64_t committedPrivateBytes() {
   for (auto* at = static_cast<std::uint8_t*>(nullptr);
        VirtualQuery(at, &info, sizeof info) == sizeof info; at += info.RegionSize) {
     if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
-    if (reinterpret_cast<std::uintptr_t>(at) + info.RegionSize < reinterpret_cast<std::uintptr_t>(at)) break;
+    if (reinterpret_cast<std::uintptr_t>(at) + info.RegionSize <
+        reinterpret_cast<std::uintptr_t>(at))
+      break;
   }
   return total;
 }
@@ -65,10 +67,12 @@ ProcessMetrics measureProcess() {
   const DWORD gdi = GetGuiResources(self, GR_GDIOBJECTS);
   m.gdiSupported = gdi != 0;
   m.gdiObjects = gdi;
-  m.gdiSource = m.gdiSupported ? "GetGuiResources GDI" : "unsupported here (GetGuiResources reads 0)";
+  m.gdiSource =
+      m.gdiSupported ? "GetGuiResources GDI" : "unsupported here (GetGuiResources reads 0)";
   PROCESS_MEMORY_COUNTERS_EX memory{};
   memory.cb = sizeof memory;
-  if (GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory) &&
+  if (GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                           sizeof memory) &&
       memory.PrivateUsage != 0) {
     m.privateBytes = memory.PrivateUsage;
     m.privateSource = "PrivateUsage";

@@ -28,10 +28,10 @@ constexpr UINT crashedExitCode = 3;
 
 struct Options {
   std::string plugin;
-  std::string check;        // empty: all
-  std::string childCheck;   // set in a child process
+  std::string check;       // empty: all
+  std::string childCheck;  // set in a child process
   std::string reportPath;
-  std::string progressName; // the child's progress counter, shared with the parent
+  std::string progressName;  // the child's progress counter, shared with the parent
   std::uint32_t seed = 0;
   bool seedGiven = false;
   int stallLimit = defaultStallSeconds;  // seconds without progress before a check counts as hung
@@ -50,7 +50,10 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
   if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
     const ULONG_PTR kind = record.ExceptionInformation[0];
     const ULONG_PTR address = record.ExceptionInformation[1];
-    line += std::string(kind == 1 ? ", writing " : kind == 8 ? ", executing " : ", reading ") + hex(address);
+    line += std::string(kind == 1   ? ", writing "
+                        : kind == 8 ? ", executing "
+                                    : ", reading ") +
+            hex(address);
     const std::string where = GuardedHost::describeAddress(address);
     if (!where.empty()) line += " in " + where;
   }
@@ -65,7 +68,8 @@ void onAbort(int) {
 }
 
 LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_APP && hostWindowAppMessage != nullptr) return hostWindowAppMessage(wParam, lParam);
+  if (message == WM_APP && hostWindowAppMessage != nullptr)
+    return hostWindowAppMessage(wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -76,8 +80,9 @@ HWND createHostWindow() {
   windowClass.lpszClassName = "VagrelValidatorHost";
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   RegisterClassA(&windowClass);
-  const HWND window = CreateWindowA("VagrelValidatorHost", "Validator host", WS_OVERLAPPEDWINDOW, 10, 10,
-                                    640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
+  const HWND window =
+      CreateWindowA("VagrelValidatorHost", "Validator host", WS_OVERLAPPEDWINDOW, 10, 10, 640, 480,
+                    nullptr, nullptr, windowClass.hInstance, nullptr);
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
   return window;
@@ -89,7 +94,8 @@ int runChild(const Options& options) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(onUnhandledException);
   if (HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, options.progressName.c_str())) {
-    progress = static_cast<LONG volatile*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
+    progress = static_cast<LONG volatile*>(
+        MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
   }
   std::signal(SIGABRT, onAbort);
 
@@ -110,7 +116,8 @@ int runChild(const Options& options) {
   if (!check->loadsPluginItself) {
     context.plugin = LoadLibraryA(options.plugin.c_str());
     if (context.plugin == nullptr) {
-      reportLine("verdict: fail cannot load " + options.plugin + " (error " + std::to_string(GetLastError()) + ")");
+      reportLine("verdict: fail cannot load " + options.plugin + " (error " +
+                 std::to_string(GetLastError()) + ")");
       return 1;
     }
     context.entry = reinterpret_cast<XmodelerEntry>(
@@ -143,8 +150,10 @@ std::string readReport(const std::string& path, std::vector<std::string>& table)
     }
   }
   if (!crash.empty()) return "CRASHED " + crash + (notes.empty() ? "" : " [" + notes + "]");
-  if (verdict.rfind("pass ", 0) == 0) return "PASS " + verdict.substr(5) + (notes.empty() ? "" : " [" + notes + "]");
-  if (verdict.rfind("fail ", 0) == 0) return "FAIL " + verdict.substr(5) + (notes.empty() ? "" : " [" + notes + "]");
+  if (verdict.rfind("pass ", 0) == 0)
+    return "PASS " + verdict.substr(5) + (notes.empty() ? "" : " [" + notes + "]");
+  if (verdict.rfind("fail ", 0) == 0)
+    return "FAIL " + verdict.substr(5) + (notes.empty() ? "" : " [" + notes + "]");
   return {};
 }
 
@@ -152,9 +161,10 @@ std::string readReport(const std::string& path, std::vector<std::string>& table)
 class ProgressCounter {
  public:
   explicit ProgressCounter(const std::string& name)
-      : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name.c_str())),
-        value_(mapping_ != nullptr ? static_cast<LONG volatile*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0,
-                                                                                sizeof(LONG)))
+      : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
+                                    name.c_str())),
+        value_(mapping_ != nullptr ? static_cast<LONG volatile*>(MapViewOfFile(
+                                         mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)))
                                    : nullptr) {}
   ~ProgressCounter() {
     if (value_ != nullptr) UnmapViewOfFile(const_cast<LONG*>(value_));
@@ -182,18 +192,19 @@ std::string runCheckInChild(const Options& options, const Check& check, const st
       "vagrel-validate-" + std::to_string(GetCurrentProcessId()) + "-" + check.name;
   const ProgressCounter counter(progressName);
   std::string commandLine = "\"" + self + "\" \"" + options.plugin + "\" --child " + check.name +
-                            " --seed " + std::to_string(options.seed) + " --report \"" + reportPath + "\"" +
-                            " --progress " + progressName;
+                            " --seed " + std::to_string(options.seed) + " --report \"" +
+                            reportPath + "\"" + " --progress " + progressName;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back('\0');
   if (counter.get() == nullptr ||
-      !CreateProcessA(self.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+      !CreateProcessA(self.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
     DeleteFileA(reportPath);
-    return "FAIL the validator could not start a child process (error " + std::to_string(GetLastError()) + ")";
+    return "FAIL the validator could not start a child process (error " +
+           std::to_string(GetLastError()) + ")";
   }
   LONG seen = *counter.get();
   ULONGLONG lastMove = GetTickCount64();
@@ -210,8 +221,8 @@ std::string runCheckInChild(const Options& options, const Check& check, const st
   if (waited == WAIT_TIMEOUT) {
     TerminateProcess(process.hProcess, 0xDEAD);
     WaitForSingleObject(process.hProcess, 10000);
-    line = "HUNG no progress for " + std::to_string(options.stallLimit) + " s after " + std::to_string(seen) +
-           " calls, the child process was ended";
+    line = "HUNG no progress for " + std::to_string(options.stallLimit) + " s after " +
+           std::to_string(seen) + " calls, the child process was ended";
   } else {
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
@@ -271,9 +282,10 @@ void reportLine(const std::string& line) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--stall-limit SECONDS]\n"
-                 "checks:");
+    std::fprintf(
+        stderr,
+        "usage: vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--stall-limit SECONDS]\n"
+        "checks:");
     for (std::size_t i = 0; i < checkCount(); ++i) std::fprintf(stderr, " %s", checks()[i].name);
     std::fprintf(stderr, "\n");
     return 2;
@@ -286,9 +298,10 @@ int main(int argc, char** argv) {
   char fullPlugin[MAX_PATH] = {};
   GetFullPathNameA(options.plugin.c_str(), MAX_PATH, fullPlugin, nullptr);
   options.plugin = fullPlugin;
-  if (!options.seedGiven) options.seed = static_cast<std::uint32_t>(std::time(nullptr)) ^ GetTickCount();
-  std::printf("vagrel-validate %s, seed %u (repeat with --seed %u)\n", options.plugin.c_str(), options.seed,
-              options.seed);
+  if (!options.seedGiven)
+    options.seed = static_cast<std::uint32_t>(std::time(nullptr)) ^ GetTickCount();
+  std::printf("vagrel-validate %s, seed %u (repeat with --seed %u)\n", options.plugin.c_str(),
+              options.seed, options.seed);
   std::fflush(stdout);
 
   int run = 0, failed = 0;
@@ -300,7 +313,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> table;
     const std::string line = runCheckInChild(options, check, self, table);
     if (line.rfind("PASS", 0) != 0) ++failed;
-    std::printf("%-16s %s (%.1f s)\n", check.name, line.c_str(), static_cast<double>(GetTickCount64() - start) / 1000.0);
+    std::printf("%-16s %s (%.1f s)\n", check.name, line.c_str(),
+                static_cast<double>(GetTickCount64() - start) / 1000.0);
     for (const std::string& row : table) std::printf("    %s\n", row.c_str());
     std::fflush(stdout);
   }

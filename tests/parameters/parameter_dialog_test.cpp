@@ -32,7 +32,8 @@ TEST(ParameterDialog, OpensOverTheHostWithDefaultsAndFocusInTheVertexField) {
     hostEnabled = IsWindowEnabled(host.window()) != FALSE;
     shown = u.parameterTexts();
     focused = u.focusedId();
-    for (int id : parameterFieldIds) limits.push_back(SendDlgItemMessageA(u.dialog(), id, EM_GETLIMITTEXT, 0, 0));
+    for (int id : parameterFieldIds)
+      limits.push_back(SendDlgItemMessageA(u.dialog(), id, EM_GETLIMITTEXT, 0, 0));
     u.press(VK_ESCAPE);
   };
 
@@ -64,8 +65,9 @@ TEST(ParameterDialog, TabVisitsTheFieldsThenTheButtonsAndComesBack) {
   const CallOutcome outcome = host.call(script);
 
   expectDialogRanToTheEnd(outcome);
-  EXPECT_EQ(visited, (std::vector<int>{VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y,
-                                       VAGREL_EDIT_RATIO_Z, IDOK, IDCANCEL, VAGREL_EDIT_VERTEX_TOTAL}));
+  EXPECT_EQ(visited,
+            (std::vector<int>{VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y,
+                              VAGREL_EDIT_RATIO_Z, IDOK, IDCANCEL, VAGREL_EDIT_VERTEX_TOTAL}));
   EXPECT_FALSE(outcome.result);
 }
 
@@ -94,7 +96,12 @@ TEST(ParameterDialog, ConfirmedTextsBecomeThePathParameters) {
        {"ab", "", "", ""},
        7,
        {0, 100, 100}},
-      {"emptied fields convert to 0", {"", "", leave, leave}, {"", "", "0.10", "0.10"}, {"", "", "", ""}, 0, {0, 100, 100}},
+      {"emptied fields convert to 0",
+       {"", "", leave, leave},
+       {"", "", "0.10", "0.10"},
+       {"", "", "", ""},
+       0,
+       {0, 100, 100}},
       {"no field takes a sixteenth character",
        {leave, "................", "-.1", ".2................"},
        {"10", "...............", "-.1", ".2............."},

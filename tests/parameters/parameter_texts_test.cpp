@@ -81,14 +81,17 @@ TEST_F(ParameterTextsTest, AFieldWithoutItsZeroIsReadOnlyToItsEnd) {
   std::memcpy(parameterTexts.ratioXText, "7\0", 2);
   EXPECT_EQ(fieldText(parameterTexts.vertexText).size(), 16U);
   convertParameterTexts();
-  EXPECT_EQ(pathParameters.vertexTotal, static_cast<std::int32_t>(1234567890123456ULL & 0xFFFFFFFFU));
+  EXPECT_EQ(pathParameters.vertexTotal,
+            static_cast<std::int32_t>(1234567890123456ULL & 0xFFFFFFFFU));
 }
 
 TEST_F(ParameterTextsTest, TheConversionDoesNotDependOnTheProcessLocale) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   const char* comma = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "German"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+  for (const char* name :
+       {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "German"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr &&
+        std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
       comma = name;
       break;
     }

@@ -28,19 +28,20 @@ TEST(IntegerConversion, TextsGiveTheirValues) {
       {"  +42", 42},
       {"\t\n\v\f\r 3", 3},
       {"-7", -7},
-      {"+ 5", 0},               // white space between sign and digits ends the number
+      {"+ 5", 0},  // white space between sign and digits ends the number
       {"12ab", 12},
       {"ab12", 0},
       {"--3", 0},
-      {"\x85" "3", 0},          // no byte from 0x80 up is white space
+      {"\2053", 0},  // 0x85 (octal 205), then 3: no byte from 0x80 up is white space
       {"2147483647", INT32_MAX},
-      {"2147483648", INT32_MIN},   // 2^31 wraps
+      {"2147483648", INT32_MIN},  // 2^31 wraps
       {"-2147483648", INT32_MIN},
-      {"4294967297", 1},           // 2^32 + 1
+      {"4294967297", 1},  // 2^32 + 1
       {"4294967295", -1},
       {"999999999999999", static_cast<std::int32_t>(999999999999999ULL & 0xFFFFFFFFU)},
   };
-  for (const Case& c : cases) EXPECT_EQ(convertIntegerText(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(convertIntegerText(c.text), c.value) << '"' << c.text << '"';
 }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -65,7 +66,7 @@ TEST(RatioConversion, TextsGiveTheirRatios) {
       {"e5", 0.0},
       {"0x10", 0.0},
       {"inf", 0.0},
-      {"INF", 0.0},             // only directly after a sign
+      {"INF", 0.0},  // only directly after a sign
       {"+inf", 0.0},
       {"+IN", 0.0},
       {"-", 0.0},
@@ -77,7 +78,7 @@ TEST(RatioConversion, TextsGiveTheirRatios) {
       {"1.2.3", 1.2},
       {" \t-1.5e+1", -15.0},
       {"+ 1", 0.0},
-      {"\x80" "1", 0.0},
+      {"\2001", 0.0},  // 0x80 (octal 200), then 1
       {"-0.5", -0.5},
       {"0.29", 0.29},
       {"1e400", infinity},
@@ -90,7 +91,7 @@ TEST(RatioConversion, TextsGiveTheirRatios) {
       {"2.2250738585072014e-308", std::numeric_limits<double>::min()},
       {"4.9e-324", std::numeric_limits<double>::denorm_min()},
       {"2.4703282292062328e-324", std::numeric_limits<double>::denorm_min()},
-      {"2.4703282292062327e-324", 0.0},  // below half the smallest subnormal
+      {"2.4703282292062327e-324", 0.0},          // below half the smallest subnormal
       {"9007199254740993", 9007199254740992.0},  // 2^53 + 1: tie, to even
       {"9007199254740995", 9007199254740996.0},
       {"1e99999999999999999999", infinity},
@@ -102,7 +103,8 @@ TEST(RatioConversion, TextsGiveTheirRatios) {
 // Past the digits kept, further digits only tell whether the value lies above them: a tie
 // between two doubles is broken by a nonzero digit however far out it stands.
 TEST(RatioConversion, DigitsFarOutBreakATie) {
-  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  const std::string halfway =
+      "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
   const std::string zeros(900, '0');
   EXPECT_EQ(convertRatioText(halfway), 1.0);
   EXPECT_EQ(convertRatioText(halfway + zeros), 1.0);
@@ -112,7 +114,8 @@ TEST(RatioConversion, DigitsFarOutBreakATie) {
 }
 
 TEST(RatioConversion, SignedNanFormsGiveNotANumber) {
-  for (const char* text : {"+NAN", "-NAN", " +NAN5"}) EXPECT_TRUE(std::isnan(convertRatioText(text))) << text;
+  for (const char* text : {"+NAN", "-NAN", " +NAN5"})
+    EXPECT_TRUE(std::isnan(convertRatioText(text))) << text;
   EXPECT_FALSE(std::isnan(convertRatioText("NAN")));
   EXPECT_TRUE(std::signbit(convertRatioText("-NAN")));
 }
@@ -159,9 +162,22 @@ TEST(RatioConversion, AgreesWithTheStandardLibraryOnRandomTexts) {
 // give under the default settings whatever the host thread left.
 TEST(RatioConversion, GivesTheSameBitsUnderEveryFloatingPointSetting) {
   std::vector<std::string> texts = {
-      "0.29", "0.53", "0.7", "-0.1", "3", "1e22", "123456789012345e-22", "9007199254740993",
-      "2.5e-10", "1.7976931348623158e308", "1.7976931348623159e308", "2.2250738585072011e-308",
-      "4.9e-324", "2.4703282292062328e-324", "-1234.5678e-320", "0.000000000000000000012345",
+      "0.29",
+      "0.53",
+      "0.7",
+      "-0.1",
+      "3",
+      "1e22",
+      "123456789012345e-22",
+      "9007199254740993",
+      "2.5e-10",
+      "1.7976931348623158e308",
+      "1.7976931348623159e308",
+      "2.2250738585072011e-308",
+      "4.9e-324",
+      "2.4703282292062328e-324",
+      "-1234.5678e-320",
+      "0.000000000000000000012345",
       "1.00000000000000011102230246251565404236316680908203125",
       "1.000000000000000111022302462515654042363166809082031250000000000000000001",
       "123456789012345678901234567890e-40"};
@@ -192,9 +208,9 @@ TEST(RangeTruncation, ProductsGiveTheirRanges) {
   const Case cases[] = {
       {0.10, 100, 10},
       {0.10, 1000, 100},
-      {-0.5, 3, -1},            // toward zero, not -2
+      {-0.5, 3, -1},  // toward zero, not -2
       {1.9, 1, 1},
-      {0.29, 100, 28},          // double products, whatever the x87 precision
+      {0.29, 100, 28},  // double products, whatever the x87 precision
       {0.53, 100, 53},
       {123.0, 0, 0},
       {-0.99, 1, 0},
@@ -203,13 +219,14 @@ TEST(RangeTruncation, ProductsGiveTheirRanges) {
       {-infinity, 5, 0},
       {std::nan(""), 100, 0},
       {1.0, std::nan(""), 0},
-      {4294967301.0, 1, 5},     // 2^32 + 5: the low 32 bits
+      {4294967301.0, 1, 5},  // 2^32 + 5: the low 32 bits
       {2147483648.0, 1, INT32_MIN},
       {-2147483649.0, 1, INT32_MAX},
-      {9.3e18, 1, 0},           // 2^63 and more
+      {9.3e18, 1, 0},  // 2^63 and more
       {-9223372036854775808.0, 1, 0},
-      {-9.2e18, 1, static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                        static_cast<std::uint64_t>(-9200000000000000000LL)))},
+      {-9.2e18, 1,
+       static_cast<std::int32_t>(
+           static_cast<std::uint32_t>(static_cast<std::uint64_t>(-9200000000000000000LL)))},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(truncateToRange(c.ratio * c.referenceLength), c.range)
@@ -226,18 +243,18 @@ TEST(RangeOfProduct, IsTheSameUnderEveryFloatingPointSetting) {
     std::int32_t range;
   };
   const Case cases[] = {
-      {0.29, 100, 28},          // upward the hardware's product is 29
+      {0.29, 100, 28},  // upward the hardware's product is 29
       {0.53, 100, 53},
-      {0.7, 10, 7},             // downward and toward zero 6.999999999999999
-      {-0.7, 10, -7},           // upward and toward zero -6.999999999999999
-      {0.75, 4, 3},             // exactly on a whole number
+      {0.7, 10, 7},    // downward and toward zero 6.999999999999999
+      {-0.7, 10, -7},  // upward and toward zero -6.999999999999999
+      {0.75, 4, 3},    // exactly on a whole number
       {-0.5, 3, -1},
-      {4294967301.0, 1, 5},     // 2^32 + 5
+      {4294967301.0, 1, 5},  // 2^32 + 5
       {infinity, 100, 0},
       {std::ldexp(0.75, -1022), std::ldexp(1.5, 1023), 2},  // a subnormal ratio: 2.25
       {0.0, infinity, 0},
-      {1e300, 1e300, 0},        // overflows to an infinity
-      {9.3e18, 1, 0},           // 2^63 and more
+      {1e300, 1e300, 0},  // overflows to an infinity
+      {9.3e18, 1, 0},     // 2^63 and more
       {std::nan(""), 1, 0},
   };
   int hardwareWrong = 0;
@@ -251,7 +268,8 @@ TEST(RangeOfProduct, IsTheSameUnderEveryFloatingPointSetting) {
       }
     });
   }
-  EXPECT_GT(hardwareWrong, 0) << "no setting changed the hardware's product: the table tests nothing";
+  EXPECT_GT(hardwareWrong, 0)
+      << "no setting changed the hardware's product: the table tests nothing";
 }
 
 // Pairs of every kind of double (zeros, subnormals, normals, infinities, NaNs), with fractions
@@ -265,7 +283,8 @@ TEST(ProductToNearest, MatchesTheHardwareProductInTheDefaultSettings) {
     const std::uint64_t kind = below(3);
     if (kind == 1) fraction &= 0xF;
     if (kind == 2) fraction &= 0xF000000000001;
-    return std::bit_cast<double>((random() & (std::uint64_t{1} << 63)) | biasedExponent << 52 | fraction);
+    return std::bit_cast<double>((random() & (std::uint64_t{1} << 63)) | biasedExponent << 52 |
+                                 fraction);
   };
   int subnormal = 0, overflowed = 0, underflowed = 0;
   for (int n = 0; n < 500000; ++n) {
@@ -284,8 +303,8 @@ TEST(ProductToNearest, MatchesTheHardwareProductInTheDefaultSettings) {
       ASSERT_TRUE(std::isnan(product)) << std::hexfloat << a << " x " << b;
       continue;
     }
-    ASSERT_EQ(bitsOf(product), bitsOf(hardware)) << std::hexfloat << a << " x " << b << ": " << product
-                                                 << " instead of " << hardware;
+    ASSERT_EQ(bitsOf(product), bitsOf(hardware))
+        << std::hexfloat << a << " x " << b << ": " << product << " instead of " << hardware;
     if (!std::isfinite(a) || !std::isfinite(b) || a == 0 || b == 0) continue;
     if (std::isinf(hardware)) ++overflowed;
     if (hardware == 0) ++underflowed;

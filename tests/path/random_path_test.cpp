@@ -37,11 +37,20 @@ TEST(RandomPath, WorkedExampleGivesKnownPathAndHostCalls) {
             (std::vector<Position>{{0, 0, 0}, {33, 71, 0}, {37, 36, 0}, {66, -22, 0}}));
   EXPECT_EQ(host.edges, (Edges{{0, 1}, {1, 2}, {2, 3}}));
   using K = HostCall;
-  EXPECT_EQ(host.calls,
-            (Calls{{K::ReserveVertices, 1}, {K::AppendVertex},
-                   {K::ReserveVertices, 2}, {K::AppendVertex}, {K::ReserveEdges, 1}, {K::AppendEdge, 0, 1},
-                   {K::ReserveVertices, 3}, {K::AppendVertex}, {K::ReserveEdges, 2}, {K::AppendEdge, 1, 2},
-                   {K::ReserveVertices, 4}, {K::AppendVertex}, {K::ReserveEdges, 3}, {K::AppendEdge, 2, 3}}));
+  EXPECT_EQ(host.calls, (Calls{{K::ReserveVertices, 1},
+                               {K::AppendVertex},
+                               {K::ReserveVertices, 2},
+                               {K::AppendVertex},
+                               {K::ReserveEdges, 1},
+                               {K::AppendEdge, 0, 1},
+                               {K::ReserveVertices, 3},
+                               {K::AppendVertex},
+                               {K::ReserveEdges, 2},
+                               {K::AppendEdge, 1, 2},
+                               {K::ReserveVertices, 4},
+                               {K::AppendVertex},
+                               {K::ReserveEdges, 3},
+                               {K::AppendEdge, 2, 3}}));
   EXPECT_TRUE(host.hostBytesIntact());
 }
 
@@ -92,8 +101,7 @@ TEST_P(RandomPathSingleVertex, AddsOneVertexAtTheCursorAndNoEdge) {
   EXPECT_EQ(nextRandom(), 346);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneOrLess, RandomPathSingleVertex,
-                         testing::Values(1, 0, -1, INT32_MIN));
+INSTANTIATE_TEST_SUITE_P(OneOrLess, RandomPathSingleVertex, testing::Values(1, 0, -1, INT32_MIN));
 
 TEST(RandomPath, ZeroRangesTakeNoDraw) {
   struct Case {
@@ -141,15 +149,16 @@ TEST(RandomPath, RangesOutsideTheWindowAreLimited) {
     std::int32_t limited;
   };
   // The window's edges, written out: 2^30 - 1 and -715827882, the largest k with 3k - 1 in 31 bits.
-  for (const Case& c : {Case{INT32_MAX, 1073741823}, Case{1073741824, 1073741823}, Case{INT32_MIN, -715827882},
-                        Case{-715827883, -715827882}, Case{-715827882, -715827882},
-                        Case{1073741823, 1073741823}}) {
+  for (const Case& c :
+       {Case{INT32_MAX, 1073741823}, Case{1073741824, 1073741823}, Case{INT32_MIN, -715827882},
+        Case{-715827883, -715827882}, Case{-715827882, -715827882}, Case{1073741823, 1073741823}}) {
     RecordingHost limited;
     appendRandomPath(limited.record, {50, c.given, c.given, c.given}, 31337);
     RecordingHost reference;
     appendRandomPath(reference.record, {50, c.limited, c.limited, c.limited}, 31337);
     EXPECT_EQ(positions(limited, 0), positions(reference, 0)) << "range " << c.given;
-    EXPECT_EQ(positions(limited, 0), independentPath(31337, {50, c.limited, c.limited, c.limited}, {0, 0, 0}));
+    EXPECT_EQ(positions(limited, 0),
+              independentPath(31337, {50, c.limited, c.limited, c.limited}, {0, 0, 0}));
   }
   EXPECT_EQ(stepOffset(2147483647, 1073741823), 2147483647 % 2147483646 - 1073741823);
   EXPECT_EQ(stepOffset(1431655763, -715827882), 2147483645);  // the largest offset of all
@@ -197,8 +206,10 @@ TEST(RandomPath, AppendThatDoesNotGrowTheCountStopsThePath) {
     EXPECT_EQ(host.edgeCount, stopAt > 0 ? stopAt - 1 : 0);
     // The failed append is the host's last call: one reservation and one append per vertex
     // tried, an edge for each step before it.
-    const auto count = [&](HostCall::Kind kind) { return std::count_if(host.calls.begin(), host.calls.end(),
-                                                                       [kind](const HostCall& c) { return c.kind == kind; }); };
+    const auto count = [&](HostCall::Kind kind) {
+      return std::count_if(host.calls.begin(), host.calls.end(),
+                           [kind](const HostCall& c) { return c.kind == kind; });
+    };
     EXPECT_EQ(count(HostCall::ReserveVertices), stopAt + 1);
     EXPECT_EQ(count(HostCall::AppendVertex), stopAt + 1);
     EXPECT_EQ(count(HostCall::ReserveEdges), stopAt > 0 ? stopAt - 1 : 0);
@@ -227,9 +238,16 @@ TEST(RandomPath, UntrustworthyHostCountsStopThePathWithoutAFurtherCall) {
   using K = HostCall;
   const Case cases[] = {
       // The next vertex would have no predecessor to step from.
-      {"the vertex count falls to 0", 0, true, 2,
-       {{K::ReserveVertices, 1}, {K::AppendVertex}, {K::ReserveVertices, 2}, {K::AppendVertex},
-        {K::ReserveEdges, 1}, {K::AppendEdge, 0, 1}}},
+      {"the vertex count falls to 0",
+       0,
+       true,
+       2,
+       {{K::ReserveVertices, 1},
+        {K::AppendVertex},
+        {K::ReserveVertices, 2},
+        {K::AppendVertex},
+        {K::ReserveEdges, 1},
+        {K::AppendEdge, 0, 1}}},
       // One more vertex would wrap the count.
       {"the vertex count is at the 32-bit limit", INT32_MAX, false, 0, {}},
   };

@@ -33,7 +33,9 @@ TEST_P(RandomSourceSeeds, SeedGivesKnownDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownSequences, RandomSourceSeeds, testing::ValuesIn(publishedDraws()),
-                         [](const testing::TestParamInfo<PublishedDraws>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<PublishedDraws>& info) {
+                           return info.param.name;
+                         });
 
 TEST(RandomSource, ReseedingRestartsTheSequence) {
   seedRandom(12345);

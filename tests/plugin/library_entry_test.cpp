@@ -24,7 +24,8 @@ TEST(LibraryEntry, NotificationsOtherThanProcessAttachSucceedAndChangeNothing) {
   prepareModel(host);
   const AttachHandler handler = attachHandlerOf(host);
   ASSERT_NE(handler, nullptr);
-  for (const DWORD reason : {DWORD{DLL_THREAD_ATTACH}, DWORD{DLL_THREAD_DETACH}, DWORD{DLL_PROCESS_DETACH}}) {
+  for (const DWORD reason :
+       {DWORD{DLL_THREAD_ATTACH}, DWORD{DLL_THREAD_DETACH}, DWORD{DLL_PROCESS_DETACH}}) {
     SCOPED_TRACE(reason);
     EXPECT_EQ(handler(host.library(), reason, unreadable), TRUE);
   }

@@ -23,11 +23,8 @@ struct ConfirmCase {
 
 TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
   const ConfirmCase cases[] = {
-      {"OK button", -1, 0},
-      {"Enter in 101", 0, -1},
-      {"Enter in 110", 1, 0x12345678},
-      {"Enter in 111", 2, 7},
-      {"Enter in 112", 3, 0},
+      {"OK button", -1, 0},   {"Enter in 101", 0, -1}, {"Enter in 110", 1, 0x12345678},
+      {"Enter in 111", 2, 7}, {"Enter in 112", 3, 0},
   };
   for (const ConfirmCase& c : cases) {
     SCOPED_TRACE(c.how);
@@ -79,7 +76,8 @@ TEST(PluginEntry, PathIsSeededByTheLow32BitsOfTheClockSecond) {
       const PluginClock clock(host.library(), c.seconds);
       ASSERT_TRUE(clock.watching()) << "the library reads no clock the host can set";
       outcome = host.call(confirmByOk());
-      EXPECT_EQ(clock.secondsRead(), std::vector<std::int64_t>{c.seconds}) << "one reading, of the 64-bit clock";
+      EXPECT_EQ(clock.secondsRead(), std::vector<std::int64_t>{c.seconds})
+          << "one reading, of the 64-bit clock";
     }
 
     expectDialogRanToTheEnd(outcome);

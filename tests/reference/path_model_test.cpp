@@ -33,7 +33,8 @@ TEST(ReferencePath, WorkedExampleAndAHostThatStopsTakingVertices) {
             (std::vector<Position>{{0, 0, 0}, {33, 71, 0}}));
   EXPECT_TRUE(reference::path(parameters, {0, 0, 0}, 1000000000, 0).empty());
   for (std::int32_t total : {1, 0, -1, int32Min}) {
-    EXPECT_EQ(reference::path({total, {5, 5, 5}}, {3, -4, 5}, 1), (std::vector<Position>{{3, -4, 5}}))
+    EXPECT_EQ(reference::path({total, {5, 5, 5}}, {3, -4, 5}, 1),
+              (std::vector<Position>{{3, -4, 5}}))
         << total;
   }
 }
@@ -66,7 +67,10 @@ TEST(ReferencePath, RangesBeyondTheWindowTakeItsEdges) {
   const struct {
     std::int32_t given, limited;
   } cases[] = {
-      {int32Max, 1073741823}, {1073741824, 1073741823}, {int32Min, -715827882}, {-715827883, -715827882},
+      {int32Max, 1073741823},
+      {1073741824, 1073741823},
+      {int32Min, -715827882},
+      {-715827883, -715827882},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reference::path({40, {c.given, c.given, c.given}}, {0, 0, 0}, 31337),
@@ -99,12 +103,15 @@ TEST(ReferenceSeedSearch, FindsTheSecondOfEveryPathItMadeAndNoOther) {
               std::vector<std::uint32_t>{c.seed});
     auto otherRanges = c.parameters.ranges;
     ++otherRanges[0];
-    EXPECT_TRUE(reference::seedsMatchingPath(path, otherRanges, c.seed - 1, c.seed + 1).empty()) << c.seed;
+    EXPECT_TRUE(reference::seedsMatchingPath(path, otherRanges, c.seed - 1, c.seed + 1).empty())
+        << c.seed;
   }
   // A path without steps fits every second; a path that stands still fits only zero ranges.
-  EXPECT_EQ(reference::seedsMatchingPath({{4, 5, 6}}, {10, 10, 10}, 7, 9), (std::vector<std::uint32_t>{7, 8, 9}));
+  EXPECT_EQ(reference::seedsMatchingPath({{4, 5, 6}}, {10, 10, 10}, 7, 9),
+            (std::vector<std::uint32_t>{7, 8, 9}));
   const std::vector<Position> still{{4, 5, 6}, {4, 5, 6}};
-  EXPECT_EQ(reference::seedsMatchingPath(still, {0, 0, 0}, 7, 8), (std::vector<std::uint32_t>{7, 8}));
+  EXPECT_EQ(reference::seedsMatchingPath(still, {0, 0, 0}, 7, 8),
+            (std::vector<std::uint32_t>{7, 8}));
   EXPECT_TRUE(reference::seedsMatchingPath(still, {10, 0, 0}, 7, 8).empty());
 }
 

@@ -28,7 +28,9 @@ class LoadedLibrary {
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
   HMODULE get() const { return module_; }
-  const std::uint8_t* at(DWORD rva) const { return reinterpret_cast<const std::uint8_t*>(module_) + rva; }
+  const std::uint8_t* at(DWORD rva) const {
+    return reinterpret_cast<const std::uint8_t*>(module_) + rva;
+  }
 
  private:
   HMODULE module_;
@@ -186,7 +188,8 @@ std::string versionString(const std::vector<char>& info, const char* name) {
   void* value = nullptr;
   UINT length = 0;
   const std::string path = std::string("\\StringFileInfo\\041103A4\\") + name;
-  if (!VerQueryValueA(info.data(), path.c_str(), &value, &length) || value == nullptr) return "<missing>";
+  if (!VerQueryValueA(info.data(), path.c_str(), &value, &length) || value == nullptr)
+    return "<missing>";
   return static_cast<const char*>(value);
 }
 
@@ -244,7 +247,8 @@ TEST(LibraryResources, ExportsExactlyTheEntryAndTheAttachHandlerByName) {
   EXPECT_NE(image.fileHeader().Characteristics & IMAGE_FILE_DLL, 0);
   EXPECT_EQ(image.exportedLibraryName(), "vagrel.dll");
   const std::vector<std::string> names = image.exportedNames();
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"DllEntryPoint", "_Xmodeler"}));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"DllEntryPoint", "_Xmodeler"}));
   EXPECT_EQ(names.size(), 2u);
   EXPECT_NE(GetProcAddress(library.get(), "_Xmodeler"), nullptr);
   EXPECT_NE(GetProcAddress(library.get(), "DllEntryPoint"), nullptr);

@@ -34,8 +34,9 @@ class TopWindow {
       return RegisterClassA(&windowClass) != 0;
     }();
     EXPECT_TRUE(registered);
-    handle_ = CreateWindowExA(0, "VagrelLayerTest", "layer test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                              100, 100, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    handle_ =
+        CreateWindowExA(0, "VagrelLayerTest", "layer test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                        100, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   }
   ~TopWindow() {
     if (IsWindow(handle_)) DestroyWindow(handle_);
@@ -55,7 +56,8 @@ WNDPROC procedureOf(HWND window) {
 // A child object that counts its deletions.
 class CountingWindow : public TWindow {
  public:
-  CountingWindow(TWindow* parent, int& deletions) : TWindow(parent, nullptr), deletions_(deletions) {}
+  CountingWindow(TWindow* parent, int& deletions)
+      : TWindow(parent, nullptr), deletions_(deletions) {}
   ~CountingWindow() override { ++deletions_; }
 
  private:
@@ -154,17 +156,18 @@ TEST(UiLayer, DialogTransfersFieldsInCreationOrderInAtStartAndOutOnOkOnly) {
     int focused = 0;
     int result = 0;
     DialogDriver driver(layerTitle);
-    const DialogRun run = driver.drive([&] { result = dialog->Execute(); },
-                                       [&](DialogUser& u) {
-                                         first = u.text(202);
-                                         second = u.text(201);
-                                         limit = SendDlgItemMessageA(u.dialog(), 202, EM_GETLIMITTEXT, 0, 0);
-                                         owner = u.owner();
-                                         focused = u.focusedId();
-                                         u.press(VK_TAB);
-                                         u.typeOver("xyz");
-                                         c.end(u);
-                                       });
+    const DialogRun run =
+        driver.drive([&] { result = dialog->Execute(); },
+                     [&](DialogUser& u) {
+                       first = u.text(202);
+                       second = u.text(201);
+                       limit = SendDlgItemMessageA(u.dialog(), 202, EM_GETLIMITTEXT, 0, 0);
+                       owner = u.owner();
+                       focused = u.focusedId();
+                       u.press(VK_TAB);
+                       u.typeOver("xyz");
+                       c.end(u);
+                     });
 
     EXPECT_TRUE(run.dialogSeen);
     EXPECT_EQ(run.error, "");

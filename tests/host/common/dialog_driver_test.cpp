@@ -31,7 +31,8 @@ INT_PTR CALLBACK plainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR runDialog() {
-  DialogTemplate t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION, 4, 220, 60, title, 8, L"MS Shell Dlg");
+  DialogTemplate t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION, 4, 220, 60, title, 8,
+                   L"MS Shell Dlg");
   t.item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 4, 4, 210, 12, firstField, 0x0081, L"first");
   t.item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 4, 20, 210, 12, secondField, 0x0081, L"second");
   t.item(BS_PUSHBUTTON | WS_TABSTOP, 4, 40, 50, 14, IDOK, 0x0080, L"OK");
@@ -67,9 +68,11 @@ class Disturber {
       DWORD_PTR length = 0;
       // Answered between the queued keys, like the display's own events.
       // Well before the end, so that the keys still queued run after the change.
-      if (field != nullptr && SendMessageTimeoutW(field, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &length) &&
+      if (field != nullptr &&
+          SendMessageTimeoutW(field, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &length) &&
           length >= 3 && length + 40 <= typedLength) {
-        SendMessageTimeoutW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE, SMTO_NORMAL, 1000, nullptr);
+        SendMessageTimeoutW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE,
+                            SMTO_NORMAL, 1000, nullptr);
         disturbedMidway_ = true;
         return;
       }

@@ -106,7 +106,8 @@ void play(HostModel& model, const std::string& script) {
 // The paths the model holds, as letters, after checking that each is whole and in place.
 std::string pathsIn(const HostModel& model) {
   std::string paths;
-  if (model.vertexCount % 3 != 0 || model.edgeCount != model.vertexCount / 3 * 2) return "broken counts";
+  if (model.vertexCount % 3 != 0 || model.edgeCount != model.vertexCount / 3 * 2)
+    return "broken counts";
   for (std::int32_t first = 0; first < model.vertexCount; first += 3) {
     const char letter = static_cast<char>(model.position(first).x);
     for (std::int32_t i = 0; i < 3; ++i) {
@@ -180,7 +181,8 @@ TEST(HostModel, TheNewestPathIsTheLastChangeStillInTheModel) {
     const char* script;
     std::int32_t newestStart;
   };
-  const Case cases[] = {{"", -1}, {"A", 0}, {"AB", 3}, {"ABu", 0}, {"ABc", -1}, {"ABcu", 3}, {"AB-", 3}};
+  const Case cases[] = {{"", -1},    {"A", 0},    {"AB", 3}, {"ABu", 0},
+                        {"ABc", -1}, {"ABcu", 3}, {"AB-", 3}};
   for (const Case& c : cases) {
     HostModel model;
     play(model, c.script);

@@ -69,14 +69,14 @@ TEST(HostRecord, CountsCallsThatBreakTheOrderingPromises) {
   HostModel model;
   HostRecord record(model, {});
   HostInterface& r = *record.record();
-  r.appendVertex();                  // no reservation before it
-  r.reserveVertices(5);              // not exactly one more
+  r.appendVertex();      // no reservation before it
+  r.reserveVertices(5);  // not exactly one more
   r.appendVertex();
   r.reserveEdges(1);
-  r.appendEdge(0, 7);                // names no vertex
+  r.appendEdge(0, 7);  // names no vertex
   r.notifyModelChanged();
   r.reserveVertices(3);
-  r.appendVertex();                  // after the notification
+  r.appendVertex();  // after the notification
   const HostCallCounts& c = record.counts();
   EXPECT_EQ(c.appendsWithoutReservation, 2);
   EXPECT_EQ(c.refusedEdges, 1);

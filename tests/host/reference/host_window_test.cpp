@@ -156,7 +156,8 @@ class BoxAnswerer {
         problem = L"no button " + std::to_wstring(answer) + L" in \"" + title + L"\"";
         PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
       } else {
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
       }
       answered = box;
     }
@@ -179,7 +180,8 @@ class BoxAnswerer {
   }
   HWND findBox() const {
     Search search{owner_, nullptr};
-    EnumThreadWindows(GetWindowThreadProcessId(owner_, nullptr), &match, reinterpret_cast<LPARAM>(&search));
+    EnumThreadWindows(GetWindowThreadProcessId(owner_, nullptr), &match,
+                      reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 
@@ -259,7 +261,8 @@ class HostWindowTest : public testing::Test {
       EXPECT_EQ(model.cursor(), expected) << "click at " << p.x << ", " << p.y;
       expectSameViews(window->views(), before, "after a click");
 
-      // The ring's cross is drawn where the cursor now is in every view, and no longer where it was.
+      // The ring's cross is drawn where the cursor now is in every view, and no longer where it
+      // was.
       const Picture shown = picture(handle());
       for (std::size_t v = 0; v < 3; ++v) {
         const PixelPoint ring = before[v].toPixel(expected);
@@ -268,7 +271,8 @@ class HostWindowTest : public testing::Test {
         EXPECT_EQ(shown.at({ring.x + 10, ring.y}), cursorRed) << "view " << v;
         EXPECT_EQ(shown.at({ring.x, ring.y - 10}), cursorRed) << "view " << v;
         if (std::abs(was.x - ring.x) > 30 || std::abs(was.y - ring.y) > 30) {
-          EXPECT_NE(shown.at({was.x + 10, was.y}), cursorRed) << "view " << v << " kept the old cursor";
+          EXPECT_NE(shown.at({was.x + 10, was.y}), cursorRed)
+              << "view " << v << " kept the old cursor";
         }
       }
     }
@@ -310,15 +314,16 @@ TEST_F(HostWindowTest, ReplayShowsThePlugInTheSecondTyped) {
     ASSERT_NE(replay, 0u);
     std::string shownAfterOk;
     DialogDriver driver(L"Replay at clock second");
-    const DialogRun run = driver.drive([&] { SendMessageW(handle(), WM_COMMAND, MAKEWPARAM(replay, 0), 0); },
-                                       [&](DialogUser& u) {
-                                         u.typeOver(c.typed);
-                                         u.press(VK_RETURN);
-                                         if (c.refused) {
-                                           shownAfterOk = u.text(numberPromptFieldId);
-                                           u.press(VK_ESCAPE);
-                                         }
-                                       });
+    const DialogRun run =
+        driver.drive([&] { SendMessageW(handle(), WM_COMMAND, MAKEWPARAM(replay, 0), 0); },
+                     [&](DialogUser& u) {
+                       u.typeOver(c.typed);
+                       u.press(VK_RETURN);
+                       if (c.refused) {
+                         shownAfterOk = u.text(numberPromptFieldId);
+                         u.press(VK_ESCAPE);
+                       }
+                     });
     pump();
     EXPECT_TRUE(run.dialogSeen);
     EXPECT_EQ(run.error, "");
@@ -393,12 +398,17 @@ TEST_F(HostWindowTest, RedoFromTheMenuBringsBackWhatUndoTookAndANewPathDropsIt) 
 TEST_F(HostWindowTest, AClickPutsTheCursorOnThePointUnderThePointerAndTheViewsStay) {
   model.cursorZ = 7;
   // The empty model, then one with a small path: near the middle, off to a corner, each view.
-  expectClicksLand({{0, inView(0, 0.75, 0.25)}, {0, inView(0, 0.2, 0.8)}, {1, inView(1, 0.3, 0.3)},
-                    {2, inView(2, 0.8, 0.7)}, {2, inView(2, 0.5, 0.5)}});
+  expectClicksLand({{0, inView(0, 0.75, 0.25)},
+                    {0, inView(0, 0.2, 0.8)},
+                    {1, inView(1, 0.3, 0.3)},
+                    {2, inView(2, 0.8, 0.7)},
+                    {2, inView(2, 0.5, 0.5)}});
 
   window->setCursor({});
   addPath(6);
-  expectClicksLand({{0, inView(0, 0.6, 0.4)}, {1, inView(1, 0.1, 0.15)}, {2, inView(2, 0.9, 0.85)},
+  expectClicksLand({{0, inView(0, 0.6, 0.4)},
+                    {1, inView(1, 0.1, 0.15)},
+                    {2, inView(2, 0.9, 0.85)},
                     {1, inView(1, 0.52, 0.49)}});
 }
 
@@ -499,8 +509,8 @@ TEST_F(HostWindowTest, TheViewsShowEdgesVerticesTheNewestPathAndTheGrid) {
       const PixelPoint b = view.toPixel(model.position(edge.second));
       const PixelPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
       const std::uint32_t colour = edge.first >= 5 ? newestEdgeColour : edgeColour;
-      EXPECT_TRUE(shown.hasAround(middle, colour)) << "edge " << edge.first << "-" << edge.second << " at "
-                                              << middle.x << ", " << middle.y;
+      EXPECT_TRUE(shown.hasAround(middle, colour))
+          << "edge " << edge.first << "-" << edge.second << " at " << middle.x << ", " << middle.y;
     }
   }
   // The axis X = 0 of the top view is a grid line of its own colour.
@@ -549,7 +559,7 @@ enum class Leave { Exit, CloseBox };
 struct LeaveCase {
   Leave how;
   bool saved;
-  int answer;       // 0: no question is expected
+  int answer;  // 0: no question is expected
   bool windowGone;
 };
 
@@ -589,17 +599,21 @@ TEST_P(HostWindowLeaveTest, UnsavedChangesAreNotLostWithoutAQuestion) {
   EXPECT_EQ(model.vertexCount, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ExitAndCloseBox, HostWindowLeaveTest,
-    testing::Values(LeaveCase{Leave::Exit, false, IDCANCEL, false}, LeaveCase{Leave::Exit, false, IDNO, true},
-                    LeaveCase{Leave::CloseBox, false, IDCANCEL, false},
-                    LeaveCase{Leave::CloseBox, false, IDNO, true}, LeaveCase{Leave::Exit, true, 0, true},
-                    LeaveCase{Leave::CloseBox, true, 0, true}),
-    [](const testing::TestParamInfo<LeaveCase>& info) {
-      const LeaveCase& c = info.param;
-      return std::string(c.how == Leave::Exit ? "Exit" : "CloseBox") + (c.saved ? "Saved" : "Unsaved") +
-             (c.answer == IDNO ? "AnsweredNo" : c.answer == IDCANCEL ? "AnsweredCancel" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(ExitAndCloseBox, HostWindowLeaveTest,
+                         testing::Values(LeaveCase{Leave::Exit, false, IDCANCEL, false},
+                                         LeaveCase{Leave::Exit, false, IDNO, true},
+                                         LeaveCase{Leave::CloseBox, false, IDCANCEL, false},
+                                         LeaveCase{Leave::CloseBox, false, IDNO, true},
+                                         LeaveCase{Leave::Exit, true, 0, true},
+                                         LeaveCase{Leave::CloseBox, true, 0, true}),
+                         [](const testing::TestParamInfo<LeaveCase>& info) {
+                           const LeaveCase& c = info.param;
+                           return std::string(c.how == Leave::Exit ? "Exit" : "CloseBox") +
+                                  (c.saved ? "Saved" : "Unsaved") +
+                                  (c.answer == IDNO       ? "AnsweredNo"
+                                   : c.answer == IDCANCEL ? "AnsweredCancel"
+                                                          : "");
+                         });
 
 TEST_F(HostWindowTest, YesToSavingOpensTheSaveDialogAndCancellingItKeepsTheWindow) {
   addPath(4);

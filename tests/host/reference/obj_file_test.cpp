@@ -41,7 +41,8 @@ TEST(ObjFile, ASmallModelReadsBackAsWritten) {
 
   const ObjReadResult read = readObj(file);
   ASSERT_TRUE(read.model) << read.error;
-  EXPECT_EQ(read.model->positions, std::vector<ModelPosition>(std::begin(positions), std::end(positions)));
+  EXPECT_EQ(read.model->positions,
+            std::vector<ModelPosition>(std::begin(positions), std::end(positions)));
   EXPECT_EQ(read.model->edges, model.edges());
 }
 

@@ -18,7 +18,8 @@ std::wstring inTemp(const std::wstring& name) {
 std::wstring writeFile(const std::wstring& name, const std::vector<unsigned char>& bytes) {
   const std::wstring path = inTemp(name);
   std::ofstream file(path.c_str(), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -56,7 +57,8 @@ TEST(PluginLibrary, EveryUnsuitableFileIsRefusedWithAReason) {
   const Case cases[] = {
       {inTemp(L"no_such_plugin.dll"), L"does not exist"},
       {folder, L"is a folder, not a plug-in file"},
-      {writeFile(L"text_plugin.dll", {'h', 'e', 'l', 'l', 'o', '\n'}), L"not a Windows program file at all"},
+      {writeFile(L"text_plugin.dll", {'h', 'e', 'l', 'l', 'o', '\n'}),
+       L"not a Windows program file at all"},
       {writeFile(L"x64_plugin.dll", peHeaders(0x8664)), L"built for another processor"},
       {writeFile(L"dos_plugin.dll", dosProgram()), L"an old DOS program or a damaged file"},
       {besideTest(L"plugin_library_test.exe"), L"is a program (.exe), not a library"},

@@ -17,8 +17,8 @@ TEST(ViewProjection, EachViewShowsItsAxesWithUpBeingUp) {
   ViewProjection top{ViewKind::Top, {0, 0, 200, 200}, 2.0, 0, 0};
   ViewProjection front{ViewKind::Front, {0, 0, 200, 200}, 2.0, 0, 0};
   ViewProjection side{ViewKind::Side, {0, 0, 200, 200}, 2.0, 0, 0};
-  EXPECT_EQ(top.toPixel({10, 0, 99}).x, 120);   // +X right, Z not shown
-  EXPECT_EQ(top.toPixel({0, 10, 99}).y, 80);    // +Y up the page
+  EXPECT_EQ(top.toPixel({10, 0, 99}).x, 120);  // +X right, Z not shown
+  EXPECT_EQ(top.toPixel({0, 10, 99}).y, 80);   // +Y up the page
   EXPECT_EQ(front.toPixel({10, 99, 0}).x, 120);
   EXPECT_EQ(front.toPixel({0, 99, 10}).y, 80);  // +Z up
   EXPECT_EQ(side.toPixel({99, 10, 0}).x, 120);  // +Y right
@@ -79,9 +79,14 @@ TEST(ViewProjection, PixelsRoundHalfUpAndFarOnesAreClamped) {
     double coordinate;
     int pixel;
   };
-  const Case cases[] = {{0.0, 0},         {0.5, 1},          {-0.5, 0},
-                        {-1.5, -1},       {2.4999, 2},       {-2.5001, -3},
-                        {1e300, (1 << 30) - 1}, {-std::numeric_limits<double>::infinity(), -(1 << 30)},
+  const Case cases[] = {{0.0, 0},
+                        {0.5, 1},
+                        {-0.5, 0},
+                        {-1.5, -1},
+                        {2.4999, 2},
+                        {-2.5001, -3},
+                        {1e300, (1 << 30) - 1},
+                        {-std::numeric_limits<double>::infinity(), -(1 << 30)},
                         {std::nan(""), -(1 << 30)}};
   for (const Case& c : cases) EXPECT_EQ(nearestPixel(c.coordinate), c.pixel) << c.coordinate;
 }
@@ -105,8 +110,8 @@ TEST(ViewProjection, ZoomKeepsThePointUnderThePointer) {
     double factor;
     PixelPoint pointer;  // relative to the frame's top left
   };
-  const Case cases[] = {{0.5, 1.25, {10, 20}},   {0.5, 0.8, {390, 290}}, {3.0, 10.0, {200, 150}},
-                        {1e-6, 1e-6, {0, 0}},    {900, 1.25, {301, 7}},  {2e-8, 0.1, {55, 250}}};
+  const Case cases[] = {{0.5, 1.25, {10, 20}}, {0.5, 0.8, {390, 290}}, {3.0, 10.0, {200, 150}},
+                        {1e-6, 1e-6, {0, 0}},  {900, 1.25, {301, 7}},  {2e-8, 0.1, {55, 250}}};
   for (const Case& c : cases) {
     ViewCamera camera;
     camera.scale = c.scale;
@@ -146,12 +151,15 @@ TEST(ViewProjection, PanMovesThePictureWithThePointer) {
 
 TEST(ViewProjection, ZoomAndPanStopAtTheirLimits) {
   ViewCamera camera;
-  for (int i = 0; i < 200; ++i) camera = zoomedAbout(camera, viewsOf(camera, frames)[0], {0, 0}, 2.0);
+  for (int i = 0; i < 200; ++i)
+    camera = zoomedAbout(camera, viewsOf(camera, frames)[0], {0, 0}, 2.0);
   EXPECT_EQ(camera.scale, largestScale);
-  for (int i = 0; i < 200; ++i) camera = zoomedAbout(camera, viewsOf(camera, frames)[1], {0, 300}, 0.5);
+  for (int i = 0; i < 200; ++i)
+    camera = zoomedAbout(camera, viewsOf(camera, frames)[1], {0, 300}, 0.5);
   EXPECT_EQ(camera.scale, smallestScale);
   for (int i = 0; i < 100; ++i) camera = pannedBy(camera, viewsOf(camera, frames)[2], -1000, 1000);
   EXPECT_EQ(camera.center[1], farthestCenter);
   EXPECT_EQ(camera.center[2], farthestCenter);
-  EXPECT_EQ(viewsOf(camera, frames)[2].toModel({400, 300}, {}), (ModelPosition{0, 2147483647, 2147483647}));
+  EXPECT_EQ(viewsOf(camera, frames)[2].toModel({400, 300}, {}),
+            (ModelPosition{0, 2147483647, 2147483647}));
 }

@@ -29,8 +29,8 @@ ModelPosition atPixel(int width, int height, int x, int y) {
   return {x - width / 2, height / 2 - y, 0};
 }
 
-void drawOne(Canvas& canvas, const PixelRect& clip, const ViewProjection& view, const HostModel& model,
-             std::int32_t newestFirstVertex) {
+void drawOne(Canvas& canvas, const PixelRect& clip, const ViewProjection& view,
+             const HostModel& model, std::int32_t newestFirstVertex) {
   ViewRaster().draw(canvas.view(), clip, view, model, newestFirstVertex, style);
 }
 
@@ -76,11 +76,11 @@ void stampDot(Canvas& c, int x, int y) {
 
 TEST(ViewRaster, AnEdgeIsTheTrueLineRoundedAndItsEndsAreDots) {
   // Long and short ones, the short ones as thin and as wide lines, in every direction.
-  const Segment segments[] = {{10, 30, 50, 30}, {30, 5, 30, 55}, {5, 5, 55, 55},  {55, 10, 8, 20},
-                              {20, 58, 26, 3},  {40, 40, 40, 40}, {3, 50, 57, 47}, {50, 2, 47, 59},
-                              {20, 20, 24, 24}, {20, 20, 16, 23}, {20, 20, 25, 21}, {20, 20, 20, 15},
-                              {20, 20, 23, 17}, {20, 20, 17, 24}, {20, 20, 21, 20}, {20, 20, 25, 25},
-                              {20, 20, 25, 15}, {20, 20, 26, 23}, {20, 20, 14, 20}, {20, 20, 15, 26}};
+  const Segment segments[] = {
+      {10, 30, 50, 30}, {30, 5, 30, 55},  {5, 5, 55, 55},   {55, 10, 8, 20},  {20, 58, 26, 3},
+      {40, 40, 40, 40}, {3, 50, 57, 47},  {50, 2, 47, 59},  {20, 20, 24, 24}, {20, 20, 16, 23},
+      {20, 20, 25, 21}, {20, 20, 20, 15}, {20, 20, 23, 17}, {20, 20, 17, 24}, {20, 20, 21, 20},
+      {20, 20, 25, 25}, {20, 20, 25, 15}, {20, 20, 26, 23}, {20, 20, 14, 20}, {20, 20, 15, 26}};
   for (const Segment& s : segments) {
     for (const bool newest : {false, true}) {
       HostModel model;
@@ -98,8 +98,8 @@ TEST(ViewRaster, AnEdgeIsTheTrueLineRoundedAndItsEndsAreDots) {
       }
       stampDot(expected, s.x0, s.y0);
       stampDot(expected, s.x1, s.y1);
-      EXPECT_EQ(drawn.pixels, expected.pixels) << "segment " << s.x0 << "," << s.y0 << " to " << s.x1
-                                               << "," << s.y1 << (newest ? ", newest" : "");
+      EXPECT_EQ(drawn.pixels, expected.pixels) << "segment " << s.x0 << "," << s.y0 << " to "
+                                               << s.x1 << "," << s.y1 << (newest ? ", newest" : "");
     }
   }
 }
@@ -125,7 +125,8 @@ TEST(ViewRaster, AClippedDrawingHasExactlyTheWholeDrawingsPixelsInsideTheClip) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> column(-3 * w, 4 * w), row(-3 * h, 4 * h);
   std::vector<Segment> segments;
-  for (int i = 0; i < 400; ++i) segments.push_back({column(random), row(random), column(random), row(random)});
+  for (int i = 0; i < 400; ++i)
+    segments.push_back({column(random), row(random), column(random), row(random)});
   HostModel model;
   addSegments(model, w, h, segments);
 
@@ -192,7 +193,7 @@ TEST(ViewRaster, EdgesFromFarAwayCrossTheViewWhereTheirLinesDo) {
 TEST(ViewRaster, DotsAreCutAtTheClipAndFarVerticesHaveNone) {
   HostModel model;
   for (int i = 0; i < 3; ++i) model.appendVertex();
-  model.setPosition(0, atPixel(40, 40, 5, 20));    // its dot reaches two pixels left of the clip
+  model.setPosition(0, atPixel(40, 40, 5, 20));  // its dot reaches two pixels left of the clip
   model.setPosition(1, atPixel(40, 40, 30, 30));
   model.setPosition(2, {2000000000, 0, 0});
   Canvas c(40, 40);
