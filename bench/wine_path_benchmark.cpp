@@ -14,7 +14,7 @@
 #include "host/common/dialog_driver.h"
 #include "host/common/entry_call.h"
 #include "path/random_path.h"
-#include "reference/path_model.h"
+#include "oracle/path_model.h"
 #include "reference_loops.h"
 #include "vector_host.h"
 #include "wine_timing.h"
@@ -43,7 +43,7 @@ double timePath(VectorHost& host, std::int32_t vertices, const std::function<voi
 PathParameters withVertices(std::int32_t n) { return {n, 100, 100, 100}; }
 
 // The defaults "0.10" times the benchmark host's reference length of 1000.
-reference::Parameters withReferenceRanges(std::int32_t n) { return {n, {100, 100, 100}}; }
+oracle::Parameters withReferenceRanges(std::int32_t n) { return {n, {100, 100, 100}}; }
 
 void printLoopTable() {
   std::printf("%10s %14s %14s %14s %18s\n", "vertices", "generator", "floor", "no host",
@@ -144,17 +144,17 @@ class Caller {
   XmodelerEntry entry_ = nullptr;
 };
 
-// The path the host holds is the reference's for one second of the call.
+// The path the host holds is the oracle's for one second of the call.
 bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::int32_t vertices) {
-  std::vector<reference::Position> path;
+  std::vector<oracle::Position> path;
   for (std::int32_t i = 0; i < host.vertexCount; ++i) {
     const HostVertex& v = host.vertexArray[i];
     path.push_back({v.positionX, v.positionY, v.positionZ});
   }
-  const reference::Parameters parameters = withReferenceRanges(vertices);
+  const oracle::Parameters parameters = withReferenceRanges(vertices);
   return static_cast<std::int32_t>(path.size()) == vertices &&
-         path.front() == reference::Position{0, 0, 0} &&
-         !reference::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond)
+         path.front() == oracle::Position{0, 0, 0} &&
+         !oracle::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond)
               .empty();
 }
 
@@ -193,7 +193,7 @@ int main() {
     const Caller::Call call = caller.call(&record, vertices);
     if (!call.result || !call.dialog.error.empty() || notified == 0 ||
         !pathIsTheReferences(host, call, vertices)) {
-      std::printf("error: the call did not add the reference's path (result %d, %d vertices%s%s)\n",
+      std::printf("error: the call did not add the oracle's path (result %d, %d vertices%s%s)\n",
                   call.result ? 1 : 0, host.vertexCount, call.dialog.error.empty() ? "" : ", ",
                   call.dialog.error.c_str());
       return 1;

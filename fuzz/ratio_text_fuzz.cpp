@@ -1,5 +1,5 @@
 // The ratio conversion against glibc's strtod in the "C" locale, applied to the part of the text
-// that the reference model's grammar accepts; the range truncation against the reference's; and
+// that the oracle's grammar accepts; the range truncation against the oracle's; and
 // the integer product to nearest, and the range it gives, against the hardware's product.
 //
 // glibc's strtod rounds correctly to nearest and reports ERANGE both when a value overflows and
@@ -18,14 +18,14 @@
 #include <string_view>
 
 #include "parameters/text_conversion.h"
-#include "reference/text_model.h"
+#include "oracle/text_model.h"
 
 namespace {
 
 locale_t cLocale = nullptr;
 
-using reference::AcceptedRatio;
-using reference::RatioForm;
+using oracle::AcceptedRatio;
+using oracle::RatioForm;
 
 bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const double ratio = convertRatioText(text);
-  const AcceptedRatio accepted = reference::acceptedRatio(text);
+  const AcceptedRatio accepted = oracle::acceptedRatio(text);
   switch (accepted.form) {
     case RatioForm::noDigits:
       if (ratio != 0.0) std::abort();
@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  if (truncateToRange(ratio) != reference::truncatedRange(ratio)) std::abort();
+  if (truncateToRange(ratio) != oracle::truncatedRange(ratio)) std::abort();
   for (const double referenceLength : referenceLengths) {
     const double hardware = ratio * referenceLength;  // this process keeps the default settings
     const double product = productToNearest(ratio, referenceLength);
     if (std::isnan(hardware) ? !std::isnan(product) : !sameBits(product, hardware)) std::abort();
-    if (rangeOfProduct(ratio, referenceLength) != reference::truncatedRange(hardware)) std::abort();
+    if (rangeOfProduct(ratio, referenceLength) != oracle::truncatedRange(hardware)) std::abort();
   }
   return 0;
 }

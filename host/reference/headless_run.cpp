@@ -17,8 +17,8 @@
 #include "host/reference/block_writer.h"
 #include "host/reference/obj_file.h"
 #include "host/reference/window_capture.h"
-#include "reference/path_model.h"
-#include "reference/text_model.h"
+#include "oracle/path_model.h"
+#include "oracle/text_model.h"
 
 namespace {
 
@@ -305,8 +305,8 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
     return fail(L"the plug-in broke the host contract: " + problems);
   }
 
-  const reference::Parameters parameters =
-      reference::convertTexts(shown[0], shown[1], shown[2], shown[3], model.referenceLength);
+  const oracle::Parameters parameters =
+      oracle::convertTexts(shown[0], shown[1], shown[2], shown[3], model.referenceLength);
   const std::int32_t expected = parameters.vertexTotal <= 1 ? 1 : parameters.vertexTotal;
   const std::int32_t added = model.vertexCount - outcome.verticesBefore;
   const std::int32_t edgesAdded = model.edgeCount - outcome.edgesBefore;
@@ -316,7 +316,7 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
                 L"\" (expected " + std::to_wstring(expected) + L" and " +
                 std::to_wstring(expected - 1) + L")");
   }
-  std::vector<reference::Position> path;
+  std::vector<oracle::Position> path;
   for (std::int32_t i = outcome.verticesBefore; i < model.vertexCount; ++i) {
     if (!model.hostBytesIntact(i)) {
       return fail(L"the plug-in wrote into the host's own bytes 0-19 of vertex " +
@@ -333,7 +333,7 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
     }
   }
   const ModelPosition cursor = model.cursor();
-  if (path.front() != reference::Position{cursor.x, cursor.y, cursor.z}) {
+  if (path.front() != oracle::Position{cursor.x, cursor.y, cursor.z}) {
     return fail(L"the path does not start at the 3D cursor");
   }
 
@@ -349,15 +349,14 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
   bool rangesKnown = true;
   for (std::int32_t range : parameters.ranges) {
     // Outside the window a plug-in may use the range as it is; which one it used is not known.
-    rangesKnown =
-        rangesKnown && range >= reference::smallestRange && range <= reference::largestRange;
+    rangesKnown = rangesKnown && range >= oracle::smallestRange && range <= oracle::largestRange;
   }
   std::wstring seedText;
   std::optional<std::int64_t> seedSecond = secondRead;
   if (!rangesKnown) {
     const std::wstring unchecked = L"not checked: a step range lies outside " +
-                                   std::to_wstring(reference::smallestRange) + L" to " +
-                                   std::to_wstring(reference::largestRange);
+                                   std::to_wstring(oracle::smallestRange) + L" to " +
+                                   std::to_wstring(oracle::largestRange);
     seedText = secondRead ? std::to_wstring(*secondRead) + L" (" + utcText(*secondRead) + L"; " +
                                 unchecked + L")"
                           : L"between " + std::to_wstring(first) + L" and " +
@@ -368,7 +367,7 @@ int runHeadless(HostWindow& window, HostModel& model, const HeadlessOptions& opt
       return static_cast<std::uint32_t>(static_cast<std::uint64_t>(second));
     };
     const std::vector<std::uint32_t> seeds =
-        reference::seedsMatchingPath(path, parameters.ranges, low(first), low(last));
+        oracle::seedsMatchingPath(path, parameters.ranges, low(first), low(last));
     if (seeds.empty()) {
       return fail(L"the path matches no clock second from " + std::to_wstring(first) + L" to " +
                   std::to_wstring(last) + (secondRead ? L", the one the plug-in read," : L"") +

@@ -23,7 +23,7 @@
 #include "host/common/text.h"
 #include "windows_xp.h"
 #include "process_metrics.h"
-#include "reference/text_model.h"
+#include "oracle/text_model.h"
 #include "validator.h"
 
 namespace {
@@ -179,7 +179,7 @@ std::int64_t roomFor(const HostSettings& settings) {
   return std::max<std::int64_t>(room, 0);
 }
 
-// Empty when the confirmed call left the model that the reference gives for the texts the
+// Empty when the confirmed call left the model that the oracle gives for the texts the
 // fields showed, for one seed within the clock seconds the call spanned.
 std::string verifyConfirmed(const GuardedHost& host, const HostSettings& settings,
                             const CallResult& call, const Texts& typed) {
@@ -194,8 +194,8 @@ std::string verifyConfirmed(const GuardedHost& host, const HostSettings& setting
              "\" after \"" + typed[i] + "\" was typed";
     }
   }
-  const reference::Parameters parameters =
-      reference::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
+  const oracle::Parameters parameters =
+      oracle::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
   const std::int64_t room = roomFor(settings);
   if (room == std::numeric_limits<std::int64_t>::max() && parameters.vertexTotal > 1000000) {
     return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) +
@@ -204,7 +204,7 @@ std::string verifyConfirmed(const GuardedHost& host, const HostSettings& setting
   std::string first;
   bool firstIsPositions = false;
   for (std::uint32_t seed = call.earliestSeed;; ++seed) {
-    const auto expected = reference::path(parameters, settings.cursor, seed, room);
+    const auto expected = oracle::path(parameters, settings.cursor, seed, room);
     std::string difference = host.verifyPath(expected, !expected.empty());
     if (difference.empty() && call.result != !expected.empty()) {
       difference = std::string("the result is ") + (call.result ? "true" : "false");
@@ -753,8 +753,8 @@ const RangeCall rangeCalls[] = {
 
 std::string rangesText(const RangeCall& rangeCall) {
   const Texts& t = rangeCall.texts;
-  const reference::Parameters parameters =
-      reference::convertTexts(t[0], t[1], t[2], t[3], rangeCall.referenceLength);
+  const oracle::Parameters parameters =
+      oracle::convertTexts(t[0], t[1], t[2], t[3], rangeCall.referenceLength);
   std::ostringstream out;
   out << parameters.ranges[0] << " " << parameters.ranges[1] << " " << parameters.ranges[2]
       << " at length " << rangeCall.referenceLength;
@@ -797,7 +797,7 @@ std::vector<std::string> stateTable(const std::vector<HostState>& states,
 
 // The plug-in must make the same ranges whatever floating-point settings and locale the host's
 // thread has, and leave them all as it found them. Each call's path is held against the
-// reference, which computes in the validator's own settings, so equal to the reference means
+// oracle, which computes in the validator's own settings, so equal to the oracle means
 // equal to the ranges of the host's default state. Every state is tried, so that the table
 // shows all that differ.
 Verdict preservedState(CheckContext& c) {
@@ -828,7 +828,7 @@ Verdict preservedState(CheckContext& c) {
       const CallResult call =
           callPlugin(c, host.record(), typeAndConfirm(rangeCall.texts), nullptr, &control);
       const ThreadState after = snapshot(c.hostWindow);
-      std::setlocale(LC_ALL, "C");  // the reference converts in the C locale
+      std::setlocale(LC_ALL, "C");  // the oracle converts in the C locale
       const std::string where = " (" + state.name() + ")";
       if (!compareState(control, call.controlBefore).empty()) {
         return fail("validator error: the thread took " +
@@ -1021,7 +1021,7 @@ Verdict dialogFuzz(CheckContext& c) {
               "; confirmed alternately by Enter on OK and by Enter in field 101), " +
               std::to_string(typedCharacters) + " characters, " + std::to_string(cut) +
               " texts cut short by a field, " + std::to_string(vertices) +
-              " vertices, all equal to the reference; " + std::to_string(retyped) +
+              " vertices, all equal to the oracle; " + std::to_string(retyped) +
               " fields typed again after the display moved the focus");
 }
 

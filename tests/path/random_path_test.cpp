@@ -9,7 +9,7 @@
 
 #include "path/random_source.h"
 #include "plugin/plugin_state.h"
-#include "reference/path_model.h"
+#include "oracle/path_model.h"
 #include "tests/fixtures/recording_host.h"
 
 namespace {
@@ -17,9 +17,9 @@ namespace {
 using Calls = std::vector<HostCall>;
 using Edges = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-// The path the reference model gives for the same seed, parameters and start.
+// The path the oracle gives for the same seed, parameters and start.
 std::vector<Position> independentPath(std::uint32_t seed, PathParameters p, Position start) {
-  return reference::path({p.vertexTotal, {p.rangeX, p.rangeY, p.rangeZ}}, start, seed);
+  return oracle::path({p.vertexTotal, {p.rangeX, p.rangeY, p.rangeZ}}, start, seed);
 }
 
 std::vector<Position> positions(const RecordingHost& host, std::int32_t from) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/common/plugin_clock.h"
-#include "reference/path_model.h"
+#include "oracle/path_model.h"
 #include "tests/fixtures/host_checks.h"
 #include "tests/fixtures/plugin_host.h"
 
@@ -82,7 +82,7 @@ TEST(PluginEntry, PathIsSeededByTheLow32BitsOfTheClockSecond) {
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_TRUE(outcome.result);
-    EXPECT_EQ(appendedPath(host, before), reference::path({10, defaultRanges}, cursor, c.seed));
+    EXPECT_EQ(appendedPath(host, before), oracle::path({10, defaultRanges}, cursor, c.seed));
   }
 }
 

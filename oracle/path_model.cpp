@@ -1,8 +1,8 @@
-#include "reference/path_model.h"
+#include "oracle/path_model.h"
 
 #include <algorithm>
 
-namespace reference {
+namespace oracle {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::vector<std::uint32_t> seedsMatchingPath(const std::vector<Position>& path,
   return seeds;
 }
 
-}  // namespace reference
+}  // namespace oracle

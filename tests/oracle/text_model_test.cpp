@@ -1,4 +1,4 @@
-#include "reference/text_model.h"
+#include "oracle/text_model.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 
-TEST(ReferenceTexts, IntegerTextsWrapAt32Bits) {
+TEST(OracleTexts, IntegerTextsWrapAt32Bits) {
   const struct {
     const char* text;
     std::int32_t value;
@@ -22,10 +22,10 @@ TEST(ReferenceTexts, IntegerTextsWrapAt32Bits) {
                {"-2147483648", int32Min},
                {"4294967297", 1},
                {"4294967295", -1}};
-  for (const auto& c : cases) EXPECT_EQ(reference::integerText(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(oracle::integerText(c.text), c.value) << c.text;
 }
 
-TEST(ReferenceTexts, RatioTextsGiveRanges) {
+TEST(OracleTexts, RatioTextsGiveRanges) {
   const struct {
     const char* text;
     double length;
@@ -57,20 +57,20 @@ TEST(ReferenceTexts, RatioTextsGiveRanges) {
       {"9.2233720368547758e18", 1, 0},
       {" \t-2.5e+1x", 2, -50},
   };
-  for (const auto& c : cases) EXPECT_EQ(reference::rangeText(c.text, c.length), c.range) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(oracle::rangeText(c.text, c.length), c.range) << c.text;
 }
 
-TEST(ReferenceTexts, RatioTextsRoundToTheNearestDoubleInEveryLocale) {
+TEST(OracleTexts, RatioTextsRoundToTheNearestDoubleInEveryLocale) {
   // A locale with a decimal comma, where one exists on this system.
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
   for (const char* locale : {"C", "de_DE.UTF-8", "German_Germany.1252"}) {
     if (std::setlocale(LC_NUMERIC, locale) == nullptr) continue;
     SCOPED_TRACE(locale);
-    EXPECT_EQ(reference::ratioText("4.9e-324"), std::numeric_limits<double>::denorm_min());
-    EXPECT_EQ(reference::ratioText("0.1"), 0.1);
-    EXPECT_EQ(reference::ratioText("2.2250738585072011e-308"), 2.2250738585072009e-308);
-    EXPECT_EQ(reference::ratioText("-1e309"), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(reference::ratioText("1,5"), 1.0);
+    EXPECT_EQ(oracle::ratioText("4.9e-324"), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(oracle::ratioText("0.1"), 0.1);
+    EXPECT_EQ(oracle::ratioText("2.2250738585072011e-308"), 2.2250738585072009e-308);
+    EXPECT_EQ(oracle::ratioText("-1e309"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(oracle::ratioText("1,5"), 1.0);
   }
   std::setlocale(LC_NUMERIC, before.c_str());
 }

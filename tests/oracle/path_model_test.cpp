@@ -1,6 +1,6 @@
-// The reference is the second opinion the plug-in is held against, so it is itself held against
+// The oracle is the second opinion the plug-in is held against, so it is itself held against
 // the published examples and the rules, not against the plug-in.
-#include "reference/path_model.h"
+#include "oracle/path_model.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +13,32 @@
 
 namespace {
 
-using reference::Position;
+using oracle::Position;
 
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 
-TEST(ReferenceDraws, SeedsGiveThePublishedSequences) {
+TEST(OracleDraws, SeedsGiveThePublishedSequences) {
   for (const PublishedDraws& c : publishedDraws()) {
-    reference::Draws draws(c.seed);
+    oracle::Draws draws(c.seed);
     for (std::int32_t expected : c.firstDraws) EXPECT_EQ(draws.next(), expected) << c.name;
   }
 }
 
-TEST(ReferencePath, WorkedExampleAndAHostThatStopsTakingVertices) {
-  const reference::Parameters parameters{4, {100, 100, 0}};
+TEST(OraclePath, WorkedExampleAndAHostThatStopsTakingVertices) {
+  const oracle::Parameters parameters{4, {100, 100, 0}};
   const std::vector<Position> expected = {{0, 0, 0}, {33, 71, 0}, {37, 36, 0}, {66, -22, 0}};
-  EXPECT_EQ(reference::path(parameters, {0, 0, 0}, 1000000000), expected);
-  EXPECT_EQ(reference::path(parameters, {0, 0, 0}, 1000000000, 2),
+  EXPECT_EQ(oracle::path(parameters, {0, 0, 0}, 1000000000), expected);
+  EXPECT_EQ(oracle::path(parameters, {0, 0, 0}, 1000000000, 2),
             (std::vector<Position>{{0, 0, 0}, {33, 71, 0}}));
-  EXPECT_TRUE(reference::path(parameters, {0, 0, 0}, 1000000000, 0).empty());
+  EXPECT_TRUE(oracle::path(parameters, {0, 0, 0}, 1000000000, 0).empty());
   for (std::int32_t total : {1, 0, -1, int32Min}) {
-    EXPECT_EQ(reference::path({total, {5, 5, 5}}, {3, -4, 5}, 1),
-              (std::vector<Position>{{3, -4, 5}}))
+    EXPECT_EQ(oracle::path({total, {5, 5, 5}}, {3, -4, 5}, 1), (std::vector<Position>{{3, -4, 5}}))
         << total;
   }
 }
 
-TEST(ReferencePath, OffsetsSpanTheirRangeWithinTheWindow) {
+TEST(OraclePath, OffsetsSpanTheirRangeWithinTheWindow) {
   const struct {
     std::int32_t range;
     std::int64_t lowest, highest;
@@ -50,7 +49,7 @@ TEST(ReferencePath, OffsetsSpanTheirRangeWithinTheWindow) {
       {-5, 5, 14},
   };
   for (const auto& c : cases) {
-    const auto path = reference::path({3000, {c.range, 0, 0}}, {0, 0, 0}, 7);
+    const auto path = oracle::path({3000, {c.range, 0, 0}}, {0, 0, 0}, 7);
     std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
     std::int64_t highest = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 1; i < path.size(); ++i) {
@@ -63,7 +62,7 @@ TEST(ReferencePath, OffsetsSpanTheirRangeWithinTheWindow) {
   }
 }
 
-TEST(ReferencePath, RangesBeyondTheWindowTakeItsEdges) {
+TEST(OraclePath, RangesBeyondTheWindowTakeItsEdges) {
   const struct {
     std::int32_t given, limited;
   } cases[] = {
@@ -73,22 +72,22 @@ TEST(ReferencePath, RangesBeyondTheWindowTakeItsEdges) {
       {-715827883, -715827882},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(reference::path({40, {c.given, c.given, c.given}}, {0, 0, 0}, 31337),
-              reference::path({40, {c.limited, c.limited, c.limited}}, {0, 0, 0}, 31337))
+    EXPECT_EQ(oracle::path({40, {c.given, c.given, c.given}}, {0, 0, 0}, 31337),
+              oracle::path({40, {c.limited, c.limited, c.limited}}, {0, 0, 0}, 31337))
         << c.given;
   }
 }
 
-TEST(ReferencePath, CoordinatesStayAtThe32BitEdge) {
-  const auto path = reference::path({50, {-715827882, -715827882, 0}}, {int32Max - 3, 0, 0}, 99);
+TEST(OraclePath, CoordinatesStayAtThe32BitEdge) {
+  const auto path = oracle::path({50, {-715827882, -715827882, 0}}, {int32Max - 3, 0, 0}, 99);
   EXPECT_EQ(path.front()[0], int32Max - 3);
   for (std::size_t i = 1; i < path.size(); ++i) EXPECT_EQ(path[i][0], int32Max);
   EXPECT_EQ(path.back()[1], int32Max);
 }
 
-TEST(ReferenceSeedSearch, FindsTheSecondOfEveryPathItMadeAndNoOther) {
+TEST(OracleSeedSearch, FindsTheSecondOfEveryPathItMadeAndNoOther) {
   const struct {
-    reference::Parameters parameters;
+    oracle::Parameters parameters;
     std::uint32_t seed;
   } cases[] = {
       {{10, {10, 10, 10}}, 1797000000U},
@@ -98,32 +97,31 @@ TEST(ReferenceSeedSearch, FindsTheSecondOfEveryPathItMadeAndNoOther) {
       {{4, {1000000, -715827882, 3}}, 2000000000U},
   };
   for (const auto& c : cases) {
-    const auto path = reference::path(c.parameters, {500, -500, 3}, c.seed);
-    EXPECT_EQ(reference::seedsMatchingPath(path, c.parameters.ranges, c.seed - 1, c.seed + 1),
+    const auto path = oracle::path(c.parameters, {500, -500, 3}, c.seed);
+    EXPECT_EQ(oracle::seedsMatchingPath(path, c.parameters.ranges, c.seed - 1, c.seed + 1),
               std::vector<std::uint32_t>{c.seed});
     auto otherRanges = c.parameters.ranges;
     ++otherRanges[0];
-    EXPECT_TRUE(reference::seedsMatchingPath(path, otherRanges, c.seed - 1, c.seed + 1).empty())
+    EXPECT_TRUE(oracle::seedsMatchingPath(path, otherRanges, c.seed - 1, c.seed + 1).empty())
         << c.seed;
   }
   // A path without steps fits every second; a path that stands still fits only zero ranges.
-  EXPECT_EQ(reference::seedsMatchingPath({{4, 5, 6}}, {10, 10, 10}, 7, 9),
+  EXPECT_EQ(oracle::seedsMatchingPath({{4, 5, 6}}, {10, 10, 10}, 7, 9),
             (std::vector<std::uint32_t>{7, 8, 9}));
   const std::vector<Position> still{{4, 5, 6}, {4, 5, 6}};
-  EXPECT_EQ(reference::seedsMatchingPath(still, {0, 0, 0}, 7, 8),
-            (std::vector<std::uint32_t>{7, 8}));
-  EXPECT_TRUE(reference::seedsMatchingPath(still, {10, 0, 0}, 7, 8).empty());
+  EXPECT_EQ(oracle::seedsMatchingPath(still, {0, 0, 0}, 7, 8), (std::vector<std::uint32_t>{7, 8}));
+  EXPECT_TRUE(oracle::seedsMatchingPath(still, {10, 0, 0}, 7, 8).empty());
 }
 
-TEST(ReferenceSeedSearch, AStepPastThe32BitEdgeMayWrapOrStayAtTheEdge) {
+TEST(OracleSeedSearch, AStepPastThe32BitEdgeMayWrapOrStayAtTheEdge) {
   // Seed 1000000000 with range 100 on the first axis: the first offset is 33.
   const std::int32_t start = int32Max - 10;
   const std::vector<Position> wrapped{{start, 0, 0}, {int32Min + 22, 0, 0}};
   const std::vector<Position> atEdge{{start, 0, 0}, {int32Max, 0, 0}};
   const std::vector<Position> elsewhere{{start, 0, 0}, {int32Max - 1, 0, 0}};
-  EXPECT_EQ(reference::seedsMatchingPath(wrapped, {100, 0, 0}, 1000000000, 1000000000).size(), 1U);
-  EXPECT_EQ(reference::seedsMatchingPath(atEdge, {100, 0, 0}, 1000000000, 1000000000).size(), 1U);
-  EXPECT_TRUE(reference::seedsMatchingPath(elsewhere, {100, 0, 0}, 1000000000, 1000000000).empty());
+  EXPECT_EQ(oracle::seedsMatchingPath(wrapped, {100, 0, 0}, 1000000000, 1000000000).size(), 1U);
+  EXPECT_EQ(oracle::seedsMatchingPath(atEdge, {100, 0, 0}, 1000000000, 1000000000).size(), 1U);
+  EXPECT_TRUE(oracle::seedsMatchingPath(elsewhere, {100, 0, 0}, 1000000000, 1000000000).empty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-namespace reference {
+namespace oracle {
 
 using Position = std::array<std::int32_t, 3>;
 
@@ -49,4 +49,4 @@ std::vector<std::uint32_t> seedsMatchingPath(const std::vector<Position>& path,
                                              const std::array<std::int32_t, 3>& ranges,
                                              std::uint32_t first, std::uint32_t last);
 
-}  // namespace reference
+}  // namespace oracle

@@ -1,10 +1,10 @@
-#include "reference/text_model.h"
+#include "oracle/text_model.h"
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 
-namespace reference {
+namespace oracle {
 
 namespace {
 
@@ -122,4 +122,4 @@ Parameters convertTexts(std::string_view vertexText, std::string_view ratioX,
   return parameters;
 }
 
-}  // namespace reference
+}  // namespace oracle

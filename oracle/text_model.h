@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "reference/path_model.h"
+#include "oracle/path_model.h"
 
-namespace reference {
+namespace oracle {
 
 // Leading white space, one optional sign, digits in 32-bit arithmetic that wraps.
 std::int32_t integerText(std::string_view text);
@@ -38,4 +38,4 @@ std::int32_t rangeText(std::string_view text, double referenceLength);
 Parameters convertTexts(std::string_view vertexText, std::string_view ratioX,
                         std::string_view ratioY, std::string_view ratioZ, double referenceLength);
 
-}  // namespace reference
+}  // namespace oracle
