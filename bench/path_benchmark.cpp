@@ -43,7 +43,7 @@ void generator(benchmark::State& state) {
   std::size_t allocations = 0;
   timePaths(state, host, [&] {
     resetPluginAllocations();
-    appendRandomPath(host.record, p, benchmarkSeed);
+    appendRandomPath(host.record(), p, benchmarkSeed);
     allocations = pluginAllocations();
   });
   state.counters["plugin allocations/path"] = static_cast<double>(allocations);
@@ -52,7 +52,7 @@ void generator(benchmark::State& state) {
 void handInlinedFloor(benchmark::State& state) {
   VectorHost host;
   const PathParameters p = withVertices(state.range(0));
-  timePaths(state, host, [&] { handInlinedPath(host.record, p, benchmarkSeed); });
+  timePaths(state, host, [&] { handInlinedPath(host.record(), p, benchmarkSeed); });
 }
 
 void noHost(benchmark::State& state) {

@@ -6,7 +6,6 @@
 
 namespace {
 
-VectorHost* activeHost = nullptr;
 bool insideHost = false;
 std::size_t allocationsOutsideHost = 0;
 
@@ -18,35 +17,6 @@ struct InsideHost {
 void reserveMore(std::vector<HostVertex>& v, std::size_t total) {
   if (total > v.capacity()) v.reserve(std::max(total, v.capacity() * 2));
 }
-
-void VAGREL_CALL reserveVertices(std::int32_t total) {
-  InsideHost inside;
-  reserveMore(activeHost->vertices, static_cast<std::size_t>(total));
-  activeHost->vertexArray = activeHost->vertices.data();
-}
-
-void VAGREL_CALL appendVertex() {
-  InsideHost inside;
-  VectorHost& h = *activeHost;
-  h.vertices.emplace_back();
-  h.vertexArray = h.vertices.data();
-  h.vertexCount = static_cast<std::int32_t>(h.vertices.size());
-}
-
-void VAGREL_CALL reserveEdges(std::int32_t total) {
-  InsideHost inside;
-  auto& e = activeHost->edges;
-  const auto wanted = static_cast<std::size_t>(total);
-  if (wanted > e.capacity()) e.reserve(std::max(wanted, e.capacity() * 2));
-}
-
-void VAGREL_CALL appendEdge(std::int32_t first, std::int32_t second) {
-  InsideHost inside;
-  activeHost->edges.emplace_back(first, second);
-  activeHost->edgeCount = static_cast<std::int32_t>(activeHost->edges.size());
-}
-
-void VAGREL_CALL notifyModelChanged() {}
 
 }  // namespace
 
@@ -61,23 +31,36 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 std::size_t pluginAllocations() { return allocationsOutsideHost; }
 void resetPluginAllocations() { allocationsOutsideHost = 0; }
 
-VectorHost::VectorHost() {
-  record.vertexCount = &vertexCount;
-  record.edgeCount = &edgeCount;
-  record.vertexList = &vertexArray;
-  record.referenceLength = &referenceLength;
-  record.cursorX = &cursorX;
-  record.cursorY = &cursorY;
-  record.cursorZ = &cursorZ;
-  record.appendVertex = &appendVertex;
-  record.appendEdge = &appendEdge;
-  record.reserveVertices = &reserveVertices;
-  record.reserveEdges = &reserveEdges;
-  record.notifyModelChanged = &notifyModelChanged;
-  activeHost = this;
+VectorHost::VectorHost()
+    : binding_(*this, {&vertexCount, &edgeCount, &vertexArray, &referenceLength, &cursorX, &cursorY,
+                       &cursorZ}) {
+  binding_.watchContract(false);
 }
 
-VectorHost::~VectorHost() { activeHost = nullptr; }
+void VectorHost::reserveVertices(std::int32_t total) {
+  InsideHost inside;
+  reserveMore(vertices, static_cast<std::size_t>(total));
+  vertexArray = vertices.data();
+}
+
+void VectorHost::appendVertex() {
+  InsideHost inside;
+  vertices.emplace_back();
+  vertexArray = vertices.data();
+  vertexCount = static_cast<std::int32_t>(vertices.size());
+}
+
+void VectorHost::reserveEdges(std::int32_t total) {
+  InsideHost inside;
+  const auto wanted = static_cast<std::size_t>(total);
+  if (wanted > edges.capacity()) edges.reserve(std::max(wanted, edges.capacity() * 2));
+}
+
+void VectorHost::appendEdge(std::int32_t first, std::int32_t second) {
+  InsideHost inside;
+  edges.emplace_back(first, second);
+  edgeCount = static_cast<std::int32_t>(edges.size());
+}
 
 void VectorHost::clear() {
   InsideHost inside;

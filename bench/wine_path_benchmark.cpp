@@ -53,8 +53,9 @@ void printLoopTable() {
     const PathParameters p = withVertices(n);
     std::vector<WalkPosition> out(static_cast<std::size_t>(n));
     const double generator =
-        timePath(host, n, [&] { appendRandomPath(host.record, p, benchmarkSeed); });
-    const double floor = timePath(host, n, [&] { handInlinedPath(host.record, p, benchmarkSeed); });
+        timePath(host, n, [&] { appendRandomPath(host.record(), p, benchmarkSeed); });
+    const double floor =
+        timePath(host, n, [&] { handInlinedPath(host.record(), p, benchmarkSeed); });
     const double alone = timePath(host, n, [&] { walkWithoutHost(out, p, benchmarkSeed); });
     const double perVertex = 1e9 / n;
     std::printf("%10d %11.2f ns %11.2f ns %11.2f ns %18.3f\n", n, generator * perVertex,
@@ -179,7 +180,7 @@ int main() {
   }
   VectorHost host;
   host.referenceLength = 1000.0;  // the dialog's "0.10" gives the floor's ranges of 100
-  HostInterface record = host.record;
+  HostInterface record = host.record();
   vectorReserveVertices = record.reserveVertices;
   record.reserveVertices = timedReserveVertices;
   record.notifyModelChanged = timedNotify;

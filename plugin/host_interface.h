@@ -1,7 +1,7 @@
-// The binary contract between the host modeller and the plug-in.
+// The binary contract between the host modeller and the plug-in, and every rule a plug-in keeps.
 //
 // Who calls: the host calls the exported entry `_Xmodeler(window, ignored, host)` on its own
-// thread; everything the plug-in does with `host` happens inside that call.
+// thread; everything the plug-in does with `host` happens inside that call, on that thread.
 // Who owns: the host owns the record, the counts, the vertex array, the cursor and the
 // reference length. The plug-in writes no slot; it writes only the three position words of
 // vertices it has just appended.
@@ -10,6 +10,9 @@
 // first vertex; the reference length once per axis. Nothing is kept after the entry returns.
 // Calling convention: caller cleans the stack, arguments right to left, no context argument,
 // both for the entry and for the host's functions. No host function's result is read.
+//
+// The rules below (namespace hostrule) are the contract in the words a host or a validator
+// quotes when a plug-in breaks one; each slot's comment names the rules that concern it.
 #pragma once
 
 #include <cstddef>
@@ -37,25 +40,73 @@ using HostAction = void(VAGREL_CALL*)();
 using HostEdgeAppend = void(VAGREL_CALL*)(std::int32_t firstVertex, std::int32_t secondVertex);
 using HostReserve = void(VAGREL_CALL*)(std::int32_t total);
 
+namespace hostrule {
+
+// Each append is announced: reserveVertices(vertex count + 1) just before appendVertex(),
+// reserveEdges(edge count + 1) just before appendEdge(). How much room the host makes is its own
+// matter.
+inline constexpr char reserveBeforeAppend[] = "reserve exactly one more element before each append";
+// The array's address and the counts are read through the record after every host call.
+inline constexpr char rereadAfterHostCall[] =
+    "the vertex array may move on any host call and is read again after it";
+inline constexpr char writeOnlyAppendedPositions[] =
+    "the plug-in writes only the position words of the vertices it appended, and nothing else "
+    "of the host's";
+inline constexpr char edgesJoinExistingVertices[] = "edges join existing vertices";
+inline constexpr char notifyOnceWhenChanged[] =
+    "notifyModelChanged exactly once, after the last append, when the model changed, and never "
+    "when it did not";
+inline constexpr char resultTellsChange[] = "the result is true exactly when the model changed";
+// A host that does not do what a call asks (an append that leaves the count as it was or moves
+// it by more than one, a null array, a count that changes on a call that has no business
+// changing it) is not to be trusted with another append.
+inline constexpr char stopAfterHostFault[] =
+    "once the host did not do what a call asked (an append left the count, a count changed on "
+    "another call, the array is null), no further call but notifyModelChanged";
+inline constexpr char leaveThreadAsFound[] =
+    "the call leaves the host thread's x87 control word, MXCSR, locale, current folder, cursor "
+    "and window procedures as it found them";
+inline constexpr char nothingEscapes[] = "no exception or fault leaves the call";
+inline constexpr char surviveRefusalsAndNullRecord[] =
+    "a host that refuses appends (the count stays) and a null record are survived";
+inline constexpr char noLeaks[] =
+    "load, call, unload any number of times without leaking windows, handles, threads or memory";
+inline constexpr char exportsEntry[] = "exports _Xmodeler (anything else is allowed)";
+inline constexpr char importsWhatXpHas[] =
+    "imports nothing Windows XP SP3 lacks, and every DLL it imports exists";
+
+}  // namespace hostrule
+
 // A table of pointer-sized slots; slot n lies at byte n * sizeof(void*), so at 4n in the
 // 32-bit library. Slots without a name are the host's and are never touched.
 struct HostInterface {
+  // Read afresh at every use: any host call may change them (rereadAfterHostCall).
   const std::int32_t* vertexCount;  // slot 0
   const std::int32_t* edgeCount;    // slot 1
   void* unusedSlots2to8[7];
-  HostVertex* const* vertexList;  // slot 9: where the host keeps the array's current address
+  // Where the host keeps the array's current address: read again after every host call
+  // (rereadAfterHostCall); only the position words of appended vertices are written
+  // (writeOnlyAppendedPositions).
+  HostVertex* const* vertexList;  // slot 9
   void* unusedSlots10to25[16];
-  const double* referenceLength;  // slot 26
-  const std::int32_t* cursorX;    // slot 27
+  const double* referenceLength;  // slot 26: read once per axis
+  const std::int32_t* cursorX;    // slot 27: the cursor, read once for the first vertex
   const std::int32_t* cursorY;    // slot 28
   const std::int32_t* cursorZ;    // slot 29
   void* unusedSlots30to98[69];
-  HostAction appendVertex;    // slot 99
+  // Just after reserveVertices(vertex count + 1) (reserveBeforeAppend). Afterwards the count is
+  // one larger and the new vertex is the array's last; a host that refuses leaves the count as
+  // it was (surviveRefusalsAndNullRecord, stopAfterHostFault).
+  HostAction appendVertex;  // slot 99
+  // Just after reserveEdges(edge count + 1) (reserveBeforeAppend); both indices name vertices
+  // the model holds (edgesJoinExistingVertices).
   HostEdgeAppend appendEdge;  // slot 100
   void* unusedSlots101to102[2];
-  HostReserve reserveVertices;  // slot 103
-  HostReserve reserveEdges;     // slot 104
+  HostReserve reserveVertices;  // slot 103: vertex count + 1, just before appendVertex
+  HostReserve reserveEdges;     // slot 104: edge count + 1, just before appendEdge
   void* unusedSlot105;
+  // Once after the last append when the model changed, never when it did not
+  // (notifyOnceWhenChanged); the entry's result says the same (resultTellsChange).
   HostAction notifyModelChanged;  // slot 106
 };
 
@@ -94,8 +145,12 @@ static_assert(offsetof(HostInterface, notifyModelChanged) == 424);
 // The host's window handle: the platform's HWND (the same type where windows.h is included).
 using HostWindowHandle = struct HWND__*;
 
-// The plug-in's entry, exported undecorated as `_Xmodeler`: the host's window (the dialog's
-// owner), a value the plug-in never reads, and the record. Only the low byte of the result is
-// defined: true when a path was added, false when the user cancelled.
+// The plug-in's entry, exported undecorated as `_Xmodeler` (exportsEntry): the host's window (the
+// dialog's owner), a value the plug-in never reads, and the record, which may be null
+// (surviveRefusalsAndNullRecord). Only the low byte of the result is defined: true when the model
+// changed (resultTellsChange). The call leaves the thread as it found it (leaveThreadAsFound),
+// lets nothing escape (nothingEscapes), and the library loads on Windows XP SP3 and later
+// (importsWhatXpHas) and leaves nothing behind (noLeaks). The host does not enter it again before
+// it returns.
 using XmodelerEntry = bool(VAGREL_CALL*)(HostWindowHandle window, std::int32_t ignored,
                                          HostInterface* host);

@@ -202,19 +202,20 @@ bool writeModelDump(const std::wstring& path, const HostModel& model) {
 
 std::wstring contractProblems(const HostCallCounts& c) {
   std::wstring problems;
-  const auto add = [&](std::int32_t count, const wchar_t* what) {
-    if (count == 0) return;
+  for (const ContractBreach& breach : c.breaches) {
     if (!problems.empty()) problems += L"; ";
-    problems += std::to_wstring(count) + L" " + what;
-  };
-  if (c.notifyModelChanged != 1) {
-    problems = L"notifyModelChanged was called " + std::to_wstring(c.notifyModelChanged) +
-               L" times instead of once";
+    problems += L"\"" + widen(breach.rule) + L"\" (" + widen(breach.what) + L")";
   }
-  add(c.appendsWithoutReservation, L"append(s) without the reservation of one more element before");
-  add(c.refusedEdges, L"edge(s) naming vertices that do not exist");
-  add(c.appendsAfterNotification, L"append(s) after notifyModelChanged");
-  add(c.failedAllocations, L"reservation(s) the host had no memory for");
+  if (c.breachCount > static_cast<std::int64_t>(c.breaches.size())) {
+    problems += L"; " +
+                std::to_wstring(c.breachCount - static_cast<std::int64_t>(c.breaches.size())) +
+                L" more";
+  }
+  if (c.failedAllocations > 0) {
+    if (!problems.empty()) problems += L"; ";
+    problems +=
+        std::to_wstring(c.failedAllocations) + L" reservation(s) the host had no memory for";
+  }
   return problems;
 }
 

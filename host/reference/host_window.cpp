@@ -334,6 +334,7 @@ PathOutcome HostWindow::makeRandomPath(std::optional<std::int64_t> clockSecond) 
     outcome.secondsRead = call.secondsRead;
     if (!call.secondsRead.empty()) lastSecondRead_ = call.secondsRead.back();
     inPluginCall_ = false;
+    record.endCall(call.result);
     outcome.counts = record.counts();
   }
   // A call that adds nothing leaves no empty undo step behind.

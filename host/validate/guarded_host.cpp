@@ -3,8 +3,6 @@
 #include <cstring>
 #include <sstream>
 
-GuardedHost* GuardedHost::current_ = nullptr;
-
 namespace {
 
 constexpr std::size_t pageSize = 4096;
@@ -49,26 +47,11 @@ HostInterface* inaccessibleRecord() {
   return reinterpret_cast<HostInterface*>(inaccessiblePage);
 }
 
-GuardedHost::GuardedHost() {
-  record_.vertexCount = &vertexCount_;
-  record_.edgeCount = &edgeCount_;
-  record_.vertexList = &vertices_;
-  record_.referenceLength = &referenceLength_;
-  record_.cursorX = &cursor_[0];
-  record_.cursorY = &cursor_[1];
-  record_.cursorZ = &cursor_[2];
-  record_.appendVertex = &GuardedHost::onAppendVertex;
-  record_.appendEdge = &GuardedHost::onAppendEdge;
-  record_.reserveVertices = &GuardedHost::onReserveVertices;
-  record_.reserveEdges = &GuardedHost::onReserveEdges;
-  record_.notifyModelChanged = &GuardedHost::onNotifyModelChanged;
-  current_ = this;
-}
+GuardedHost::GuardedHost()
+    : binding_(*this, {&vertexCount_, &edgeCount_, &vertices_, &referenceLength_, &cursor_[0],
+                       &cursor_[1], &cursor_[2]}) {}
 
-GuardedHost::~GuardedHost() {
-  freeBlocks();
-  if (current_ == this) current_ = nullptr;
-}
+GuardedHost::~GuardedHost() { freeBlocks(); }
 
 std::uint8_t GuardedHost::hostByte(std::int32_t index, int offset) {
   return static_cast<std::uint8_t>(0xA5 ^ (index * 31 + offset));
@@ -86,18 +69,14 @@ void GuardedHost::freeBlocks() {
 }
 
 void GuardedHost::reset(const HostSettings& settings) {
-  current_ = this;
   freeBlocks();
   settings_ = settings;
   referenceLength_ = settings.referenceLength;
   cursor_ = settings.cursor;
   vertexCount_ = 0;
   edgeCount_ = 0;
-  events_.clear();
   edges_.clear();
-  violations_.clear();
-  appendCalls_ = 0;
-  appendsRefused_ = 0;
+  hostProblems_.clear();
   moveVertices(settings.existingVertices);
   for (std::int32_t i = 0; i < settings.existingVertices; ++i) {
     HostVertex& v = vertices_[i];
@@ -113,6 +92,8 @@ void GuardedHost::reset(const HostSettings& settings) {
     edges_.push_back({i % n, (i + 1) % n});
   }
   edgeCount_ = settings.existingEdges;
+  binding_.refuseAppendsFrom(settings.appendFailsFrom);
+  binding_.beginCall();
 }
 
 void GuardedHost::moveVertices(std::int32_t capacity) {
@@ -122,7 +103,7 @@ void GuardedHost::moveVertices(std::int32_t capacity) {
   auto* base = static_cast<std::uint8_t*>(
       VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (base == nullptr) {
-    violations_.push_back("the host ran out of address space for its vertex array");
+    hostProblems_.push_back("the host ran out of address space for its vertex array");
     return;
   }
   const std::uintptr_t guard = reinterpret_cast<std::uintptr_t>(base) + dataPages * pageSize;
@@ -153,74 +134,35 @@ void GuardedHost::moveVertices(std::int32_t capacity) {
   vertexCapacity_ = capacity;
 }
 
-void VAGREL_CALL GuardedHost::onReserveVertices(std::int32_t total) {
-  GuardedHost& host = *current_;
-  host.events_.push_back({HostCall::reserveVertices, total, 0, host.vertexCount_, host.edgeCount_});
-  if (total != host.vertexCount_ + 1) {
-    host.violations_.push_back("reserveVertices(" + std::to_string(total) + ") with " +
-                               std::to_string(host.vertexCount_) + " vertices in the model");
-  }
+void GuardedHost::reserveVertices(std::int32_t total) {
   // Every reservation moves the array, to exactly the size asked for.
-  host.moveVertices(std::max(total, host.vertexCount_));
+  moveVertices(std::max(total, vertexCount_));
 }
 
-void VAGREL_CALL GuardedHost::onAppendVertex() {
-  GuardedHost& host = *current_;
-  host.events_.push_back({HostCall::appendVertex, 0, 0, host.vertexCount_, host.edgeCount_});
-  ++host.appendCalls_;
-  const bool failing =
-      host.settings_.appendFailsFrom > 0 && host.appendCalls_ >= host.settings_.appendFailsFrom;
-  const bool full =
-      host.settings_.vertexLimit > 0 && host.vertexCount_ >= host.settings_.vertexLimit;
-  if (failing || full) {
-    ++host.appendsRefused_;
-    return;
-  }
-  if (host.vertexCount_ >= host.vertexCapacity_) {
-    host.violations_.push_back("appendVertex with no room reserved");
-    host.moveVertices(host.vertexCount_ + 1);
-  }
-  HostVertex& v = host.vertices_[host.vertexCount_];
-  for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(host.vertexCount_, b);
+void GuardedHost::appendVertex() {
+  if (settings_.vertexLimit > 0 && vertexCount_ >= settings_.vertexLimit) return;  // full
+  // Without a reservation there is no room: the append still works, on a new block.
+  if (vertexCount_ >= vertexCapacity_) moveVertices(vertexCount_ + 1);
+  HostVertex& v = vertices_[vertexCount_];
+  for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(vertexCount_, b);
   // A value no correct path writes by chance; a vertex left unwritten shows up as a difference.
   v.positionX = v.positionY = v.positionZ = static_cast<std::int32_t>(0x5EEDF00D);
-  ++host.vertexCount_;
+  ++vertexCount_;
 }
 
-void VAGREL_CALL GuardedHost::onReserveEdges(std::int32_t total) {
-  GuardedHost& host = *current_;
-  host.events_.push_back({HostCall::reserveEdges, total, 0, host.vertexCount_, host.edgeCount_});
-  if (total != host.edgeCount_ + 1) {
-    host.violations_.push_back("reserveEdges(" + std::to_string(total) + ") with " +
-                               std::to_string(host.edgeCount_) + " edges in the model");
-  }
-}
+void GuardedHost::reserveEdges(std::int32_t) {}
 
-void VAGREL_CALL GuardedHost::onAppendEdge(std::int32_t first, std::int32_t second) {
-  GuardedHost& host = *current_;
-  host.events_.push_back({HostCall::appendEdge, first, second, host.vertexCount_, host.edgeCount_});
-  if (first < 0 || second < 0 || first >= host.vertexCount_ || second >= host.vertexCount_) {
-    host.violations_.push_back("appendEdge(" + std::to_string(first) + ", " +
-                               std::to_string(second) + ") joins a vertex that does not exist (" +
-                               std::to_string(host.vertexCount_) + " vertices)");
-  }
-  host.edges_.push_back({first, second});
-  ++host.edgeCount_;
-}
-
-void VAGREL_CALL GuardedHost::onNotifyModelChanged() {
-  GuardedHost& host = *current_;
-  host.events_.push_back({HostCall::notifyModelChanged, 0, 0, host.vertexCount_, host.edgeCount_});
-}
-
-int GuardedHost::notifications() const {
-  int n = 0;
-  for (const HostEvent& e : events_) n += e.call == HostCall::notifyModelChanged ? 1 : 0;
-  return n;
+void GuardedHost::appendEdge(std::int32_t first, std::int32_t second) {
+  edges_.push_back({first, second});
+  ++edgeCount_;
 }
 
 std::string GuardedHost::verifyUntouched() const {
-  if (!events_.empty()) return std::to_string(events_.size()) + " host functions were called";
+  std::int64_t calls = 0;
+  for (std::size_t k = 0; k < HostCall::kinds; ++k) {
+    calls += binding_.calls(static_cast<HostCall::Kind>(k));
+  }
+  if (calls != 0) return std::to_string(calls) + " host functions were called";
   if (vertexCount_ != settings_.existingVertices || edgeCount_ != settings_.existingEdges) {
     return "the model's counts changed";
   }
@@ -237,7 +179,11 @@ std::string GuardedHost::verifyUntouched() const {
 std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3>>& expected,
                                     bool expectNotification) const {
   std::ostringstream out;
-  if (!violations_.empty()) return violations_.front();
+  if (!hostProblems_.empty()) return hostProblems_.front();
+  if (!binding_.breaches().empty()) {
+    const ContractBreach& first = binding_.breaches().front();
+    return std::string("broke the rule \"") + first.rule + "\": " + first.what;
+  }
   const std::int32_t v0 = settings_.existingVertices;
   const std::int32_t e0 = settings_.existingEdges;
   const auto added = static_cast<std::int32_t>(expected.size());
@@ -274,31 +220,11 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
       return out.str();
     }
   }
-  const int notified = notifications();
+  const std::int64_t notified = notifications();
   if (notified != (expectNotification ? 1 : 0)) {
     out << "notifyModelChanged called " << notified << " times, expected "
         << (expectNotification ? 1 : 0);
     return out.str();
-  }
-  // The order of the calls: a reservation right before every append, notification last.
-  for (std::size_t i = 0; i < events_.size(); ++i) {
-    const HostEvent& e = events_[i];
-    const HostCall before = i > 0 ? events_[i - 1].call : HostCall::notifyModelChanged;
-    if (e.call == HostCall::appendVertex && before != HostCall::reserveVertices) {
-      return "appendVertex without reserveVertices just before it";
-    }
-    if (e.call == HostCall::appendEdge && before != HostCall::reserveEdges) {
-      return "appendEdge without reserveEdges just before it";
-    }
-    if (e.call == HostCall::appendEdge &&
-        (e.first != e.vertexCount - 2 || e.second != e.vertexCount - 1)) {
-      out << "appendEdge(" << e.first << ", " << e.second << ") with " << e.vertexCount
-          << " vertices";
-      return out.str();
-    }
-    if (e.call == HostCall::notifyModelChanged && i + 1 != events_.size()) {
-      return "a host call after notifyModelChanged";
-    }
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/fixtures/published_draws.h"
+#include "tests/fixtures/worked_example.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ TEST(OracleDraws, SeedsGiveThePublishedSequences) {
 }
 
 TEST(OraclePath, WorkedExampleAndAHostThatStopsTakingVertices) {
-  const oracle::Parameters parameters{4, {100, 100, 0}};
-  const std::vector<Position> expected = {{0, 0, 0}, {33, 71, 0}, {37, 36, 0}, {66, -22, 0}};
-  EXPECT_EQ(oracle::path(parameters, {0, 0, 0}, 1000000000), expected);
-  EXPECT_EQ(oracle::path(parameters, {0, 0, 0}, 1000000000, 2),
-            (std::vector<Position>{{0, 0, 0}, {33, 71, 0}}));
-  EXPECT_TRUE(oracle::path(parameters, {0, 0, 0}, 1000000000, 0).empty());
+  const oracle::Parameters parameters{workedExample::vertexTotal, workedExample::ranges};
+  EXPECT_EQ(oracle::path(parameters, {0, 0, 0}, workedExample::seed), workedExample::path);
+  EXPECT_EQ(oracle::path(parameters, {0, 0, 0}, workedExample::seed, 2),
+            (std::vector<Position>{workedExample::path[0], workedExample::path[1]}));
+  EXPECT_TRUE(oracle::path(parameters, {0, 0, 0}, workedExample::seed, 0).empty());
   for (std::int32_t total : {1, 0, -1, int32Min}) {
     EXPECT_EQ(oracle::path({total, {5, 5, 5}}, {3, -4, 5}, 1), (std::vector<Position>{{3, -4, 5}}))
         << total;

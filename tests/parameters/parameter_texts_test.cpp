@@ -16,7 +16,7 @@ namespace {
 
 class ParameterTextsTest : public testing::Test {
  protected:
-  void SetUp() override { hostInterface = &host.record; }
+  void SetUp() override { hostInterface = &host.record(); }
   void TearDown() override { hostInterface = nullptr; }
 
   static void setTexts(const char* vertices, const char* x, const char* y, const char* z) {

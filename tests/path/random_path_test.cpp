@@ -11,6 +11,7 @@
 #include "plugin/plugin_state.h"
 #include "oracle/path_model.h"
 #include "tests/fixtures/recording_host.h"
+#include "tests/fixtures/worked_example.h"
 
 namespace {
 
@@ -30,27 +31,15 @@ std::vector<Position> positions(const RecordingHost& host, std::int32_t from) {
 
 TEST(RandomPath, WorkedExampleGivesKnownPathAndHostCalls) {
   RecordingHost host;
-  const std::int32_t added = appendRandomPath(host.record, {4, 100, 100, 0}, 1000000000);
+  const auto [rangeX, rangeY, rangeZ] = workedExample::ranges;
+  const std::int32_t added = appendRandomPath(
+      host.record(), {workedExample::vertexTotal, rangeX, rangeY, rangeZ}, workedExample::seed);
 
-  EXPECT_EQ(added, 4);
-  EXPECT_EQ(positions(host, 0),
-            (std::vector<Position>{{0, 0, 0}, {33, 71, 0}, {37, 36, 0}, {66, -22, 0}}));
-  EXPECT_EQ(host.edges, (Edges{{0, 1}, {1, 2}, {2, 3}}));
-  using K = HostCall;
-  EXPECT_EQ(host.calls, (Calls{{K::ReserveVertices, 1},
-                               {K::AppendVertex},
-                               {K::ReserveVertices, 2},
-                               {K::AppendVertex},
-                               {K::ReserveEdges, 1},
-                               {K::AppendEdge, 0, 1},
-                               {K::ReserveVertices, 3},
-                               {K::AppendVertex},
-                               {K::ReserveEdges, 2},
-                               {K::AppendEdge, 1, 2},
-                               {K::ReserveVertices, 4},
-                               {K::AppendVertex},
-                               {K::ReserveEdges, 3},
-                               {K::AppendEdge, 2, 3}}));
+  EXPECT_EQ(added, workedExample::vertexTotal);
+  EXPECT_EQ(positions(host, 0), workedExample::path);
+  EXPECT_EQ(host.edges, workedExample::edges);
+  EXPECT_EQ(host.calls(), workedExample::hostCalls);
+  EXPECT_TRUE(host.binding().breaches().empty());
   EXPECT_TRUE(host.hostBytesIntact());
 }
 
@@ -61,7 +50,7 @@ TEST(RandomPath, ArrayMovedOnEveryAppendIsFollowed) {
   host.cursorY = 5;
   host.cursorZ = 1000;
   const PathParameters p{300, 50, 3, 1000};
-  appendRandomPath(host.record, p, 424242);
+  appendRandomPath(host.record(), p, 424242);
   EXPECT_EQ(positions(host, 0), independentPath(424242, p, {-7, 5, 1000}));
   EXPECT_TRUE(host.hostBytesIntact());
 }
@@ -76,15 +65,15 @@ TEST(RandomPath, ExistingModelKeepsItsVerticesAndPathIndicesContinue) {
   host.cursorX = 10;
   const PathParameters p{5, 10, 10, 10};
 
-  EXPECT_EQ(appendRandomPath(host.record, p, 77), 5);
+  EXPECT_EQ(appendRandomPath(host.record(), p, 77), 5);
 
   EXPECT_EQ(host.vertexCount, 8);
   EXPECT_EQ(positions(host, 0).front(), (Position{1, 2, 3}));
   EXPECT_EQ(host.position(2), (Position{7, 8, 9}));
   EXPECT_EQ(positions(host, 3), independentPath(77, p, {10, 0, 0}));
   EXPECT_EQ(host.edges, (Edges{{0, 1}, {1, 2}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}));
-  EXPECT_EQ(host.calls[0], (HostCall{HostCall::ReserveVertices, 4}));
-  EXPECT_EQ(host.calls[4], (HostCall{HostCall::ReserveEdges, 3}));
+  EXPECT_EQ(host.calls()[0], (HostCall{HostCall::reserveVertices, 4}));
+  EXPECT_EQ(host.calls()[4], (HostCall{HostCall::reserveEdges, 3}));
 }
 
 class RandomPathSingleVertex : public testing::TestWithParam<std::int32_t> {};
@@ -94,9 +83,9 @@ TEST_P(RandomPathSingleVertex, AddsOneVertexAtTheCursorAndNoEdge) {
   host.cursorX = 3;
   host.cursorY = -4;
   host.cursorZ = 5;
-  EXPECT_EQ(appendRandomPath(host.record, {GetParam(), 100, 100, 100}, 1), 1);
+  EXPECT_EQ(appendRandomPath(host.record(), {GetParam(), 100, 100, 100}, 1), 1);
   EXPECT_EQ(positions(host, 0), (std::vector<Position>{{3, -4, 5}}));
-  EXPECT_EQ(host.calls, (Calls{{HostCall::ReserveVertices, 1}, {HostCall::AppendVertex}}));
+  EXPECT_EQ(host.calls(), (Calls{{HostCall::reserveVertices, 1}, {HostCall::appendVertex}}));
   // The source was seeded with 1 and nothing was drawn from it.
   EXPECT_EQ(nextRandom(), 346);
 }
@@ -111,14 +100,14 @@ TEST(RandomPath, ZeroRangesTakeNoDraw) {
   for (const Case& c : {Case{{10, 0, 0, 0}, 0}, Case{{10, 0, 7, 9}, 2}, Case{{10, 5, 0, 9}, 2},
                         Case{{10, 5, 7, 0}, 2}, Case{{10, 5, 7, 9}, 3}}) {
     RecordingHost host;
-    appendRandomPath(host.record, c.parameters, 2024);
+    appendRandomPath(host.record(), c.parameters, 2024);
     EXPECT_EQ(positions(host, 0), independentPath(2024, c.parameters, {0, 0, 0}));
     // The source continues exactly where the path left it.
     seedRandom(2024);
     for (int i = 0; i < 9 * c.drawsPerStep; ++i) nextRandom();
     const std::int32_t expectedNext = nextRandom();
     RecordingHost again;
-    appendRandomPath(again.record, c.parameters, 2024);
+    appendRandomPath(again.record(), c.parameters, 2024);
     EXPECT_EQ(nextRandom(), expectedNext) << c.drawsPerStep << " draws per step";
   }
 }
@@ -131,7 +120,7 @@ TEST(RandomPath, OffsetsCoverTheirRange) {
   };
   for (const Case& c : {Case{1, -1, 0}, Case{5, -5, 4}, Case{-1, 1, 2}, Case{-5, 5, 14}}) {
     RecordingHost host;
-    appendRandomPath(host.record, {2001, c.range, 0, 0}, 9);
+    appendRandomPath(host.record(), {2001, c.range, 0, 0}, 9);
     std::int32_t lowest = INT32_MAX, highest = INT32_MIN;
     for (std::int32_t i = 1; i < host.vertexCount; ++i) {
       const std::int32_t offset = host.position(i)[0] - host.position(i - 1)[0];
@@ -153,9 +142,9 @@ TEST(RandomPath, RangesOutsideTheWindowAreLimited) {
        {Case{INT32_MAX, 1073741823}, Case{1073741824, 1073741823}, Case{INT32_MIN, -715827882},
         Case{-715827883, -715827882}, Case{-715827882, -715827882}, Case{1073741823, 1073741823}}) {
     RecordingHost limited;
-    appendRandomPath(limited.record, {50, c.given, c.given, c.given}, 31337);
+    appendRandomPath(limited.record(), {50, c.given, c.given, c.given}, 31337);
     RecordingHost reference;
-    appendRandomPath(reference.record, {50, c.limited, c.limited, c.limited}, 31337);
+    appendRandomPath(reference.record(), {50, c.limited, c.limited, c.limited}, 31337);
     EXPECT_EQ(positions(limited, 0), positions(reference, 0)) << "range " << c.given;
     EXPECT_EQ(positions(limited, 0),
               independentPath(31337, {50, c.limited, c.limited, c.limited}, {0, 0, 0}));
@@ -177,7 +166,7 @@ TEST(RandomPath, PositionsSaturateAtTheModelBounds) {
     host.cursorY = c.cursor;
     host.cursorZ = c.cursor;
     // A negative range moves up at every step; the largest range reaches down quickly.
-    appendRandomPath(host.record, {200, c.range, c.range, c.range}, 5);
+    appendRandomPath(host.record(), {200, c.range, c.range, c.range}, 5);
     bool reachedBound = false;
     for (std::int32_t i = 1; i < host.vertexCount; ++i) {
       for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -198,8 +187,8 @@ TEST(RandomPath, AppendThatDoesNotGrowTheCountStopsThePath) {
   for (int stopAt : {0, 1, 3}) {
     RecordingHost host;
     host.addVertex({9, 9, 9});
-    host.stopGrowingAtAppend = stopAt;
-    const std::int32_t added = appendRandomPath(host.record, {10, 100, 100, 100}, 3);
+    host.binding().refuseAppendsFrom(stopAt + 1);
+    const std::int32_t added = appendRandomPath(host.record(), {10, 100, 100, 100}, 3);
 
     EXPECT_EQ(added, stopAt) << "stop at " << stopAt;
     EXPECT_EQ(host.vertexCount, 1 + stopAt);
@@ -207,13 +196,14 @@ TEST(RandomPath, AppendThatDoesNotGrowTheCountStopsThePath) {
     // The failed append is the host's last call: one reservation and one append per vertex
     // tried, an edge for each step before it.
     const auto count = [&](HostCall::Kind kind) {
-      return std::count_if(host.calls.begin(), host.calls.end(),
+      return std::count_if(host.calls().begin(), host.calls().end(),
                            [kind](const HostCall& c) { return c.kind == kind; });
     };
-    EXPECT_EQ(count(HostCall::ReserveVertices), stopAt + 1);
-    EXPECT_EQ(count(HostCall::AppendVertex), stopAt + 1);
-    EXPECT_EQ(count(HostCall::ReserveEdges), stopAt > 0 ? stopAt - 1 : 0);
-    EXPECT_EQ(host.calls.back().kind, HostCall::AppendVertex);
+    EXPECT_EQ(count(HostCall::reserveVertices), stopAt + 1);
+    EXPECT_EQ(count(HostCall::appendVertex), stopAt + 1);
+    EXPECT_EQ(count(HostCall::reserveEdges), stopAt > 0 ? stopAt - 1 : 0);
+    EXPECT_EQ(host.calls().back().kind, HostCall::appendVertex);
+    EXPECT_TRUE(host.binding().breaches().empty());
     EXPECT_EQ(host.position(0), (Position{9, 9, 9}));
     EXPECT_TRUE(host.hostBytesIntact());
   }
@@ -242,39 +232,39 @@ TEST(RandomPath, UntrustworthyHostCountsStopThePathWithoutAFurtherCall) {
        0,
        true,
        2,
-       {{K::ReserveVertices, 1},
-        {K::AppendVertex},
-        {K::ReserveVertices, 2},
-        {K::AppendVertex},
-        {K::ReserveEdges, 1},
-        {K::AppendEdge, 0, 1}}},
+       {{K::reserveVertices, 1},
+        {K::appendVertex},
+        {K::reserveVertices, 2},
+        {K::appendVertex},
+        {K::reserveEdges, 1},
+        {K::appendEdge, 0, 1}}},
       // One more vertex would wrap the count.
       {"the vertex count is at the 32-bit limit", INT32_MAX, false, 0, {}},
   };
   for (const Case& c : cases) {
     RecordingHost host;
     host.vertexCount = c.vertexCount;
-    HostInterface record = host.record;
+    HostInterface record = host.record();
     droppingHost = &host;
-    appendEdgeBeforeDropping = host.record.appendEdge;
+    appendEdgeBeforeDropping = host.record().appendEdge;
     if (c.dropsVerticesAtFirstEdge) record.appendEdge = appendEdgeThenDropVertices;
     EXPECT_EQ(appendRandomPath(record, {10, 5, 5, 5}, 3), c.added) << c.what;
-    EXPECT_EQ(host.calls, c.calls) << c.what;
+    EXPECT_EQ(host.calls(), c.calls) << c.what;
   }
 }
 
 TEST(RandomPath, NullArrayAfterAppendStopsThePath) {
   RecordingHost host;
   HostVertex* nowhere = nullptr;
-  host.record.vertexList = &nowhere;
-  EXPECT_EQ(appendRandomPath(host.record, {10, 1, 1, 1}, 3), 0);
-  EXPECT_EQ(host.calls.size(), 2U);
+  host.record().vertexList = &nowhere;
+  EXPECT_EQ(appendRandomPath(host.record(), {10, 1, 1, 1}, 3), 0);
+  EXPECT_EQ(host.calls().size(), 2U);
 }
 
 TEST(RandomPath, GenerateRandomPathUsesTheGlobalsAndTheClockSeed) {
   RecordingHost host;
   host.cursorY = 12;
-  hostInterface = &host.record;
+  hostInterface = &host.record();
   pathParameters = {25, 1000, 2000, 3000};
   const auto before = static_cast<std::uint32_t>(std::time(nullptr));
   EXPECT_EQ(generateRandomPath(), 25);

@@ -250,7 +250,7 @@ TEST(PluginEntry, CallFromAnotherThreadDuringTheDialogReturnsFalseAtOnce) {
 TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotified) {
   PluginHost host;
   prepareModel(host);
-  host.model.stopGrowingAtAppend = 0;
+  host.model.binding().refuseAppendsFrom(1);
 
   const ModelSnapshot before = host.snapshot();
   const CallOutcome outcome = host.call(confirmByOk());
@@ -259,7 +259,8 @@ TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotifie
   EXPECT_FALSE(outcome.result);
   EXPECT_EQ(host.model.vertexCount, before.vertexCount);
   EXPECT_EQ(host.model.edgeCount, before.edgeCount);
-  for (const HostCall& c : host.model.calls) EXPECT_NE(c.kind, HostCall::NotifyModelChanged);
+  EXPECT_EQ(host.model.binding().notifications(), 0);
+  EXPECT_TRUE(host.model.binding().breaches().empty());
   expectWaitCursorAndBack(host);
   expectHostWindowIntact(host);
 }

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <vector>
 
 #include "path/random_path.h"
+#include "tests/fixtures/worked_example.h"
 
 TEST(HostRecord, SlotsPointAtTheModelsOwnStorage) {
   HostModel model;
@@ -25,30 +26,35 @@ TEST(HostRecord, SlotsPointAtTheModelsOwnStorage) {
   EXPECT_EQ(model.vertexCount, 40);
 }
 
-TEST(HostRecord, ThePlugInsWalkThroughTheRecordGivesThePublishedPath) {
+TEST(HostRecord, ThePlugInsWalkThroughTheRecordGivesTheWorkedPath) {
   HostModel model;
   int notifications = 0;
   HostRecord record(model, [&] { ++notifications; });
-  const std::int32_t added = appendRandomPath(*record.record(), {4, 100, 100, 0}, 1000000000u);
+  const auto [rangeX, rangeY, rangeZ] = workedExample::ranges;
+  const std::int32_t added = appendRandomPath(
+      *record.record(), {workedExample::vertexTotal, rangeX, rangeY, rangeZ}, workedExample::seed);
   record.record()->notifyModelChanged();
+  record.endCall(true);
 
-  EXPECT_EQ(added, 4);
-  ASSERT_EQ(model.vertexCount, 4);
-  const ModelPosition expected[] = {{0, 0, 0}, {33, 71, 0}, {37, 36, 0}, {66, -22, 0}};
-  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(model.position(i), expected[i]) << i;
-  EXPECT_EQ(model.edges(), (std::vector<ModelEdge>{{0, 1}, {1, 2}, {2, 3}}));
-  for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(model.hostBytesIntact(i)) << i;
+  EXPECT_EQ(added, workedExample::vertexTotal);
+  ASSERT_EQ(model.vertexCount, workedExample::vertexTotal);
+  for (std::int32_t i = 0; i < model.vertexCount; ++i) {
+    const auto [x, y, z] = workedExample::path[static_cast<std::size_t>(i)];
+    EXPECT_EQ(model.position(i), (ModelPosition{x, y, z})) << i;
+    EXPECT_TRUE(model.hostBytesIntact(i)) << i;
+  }
+  std::vector<ModelEdge> edges;
+  for (const auto& [first, second] : workedExample::edges) edges.push_back({first, second});
+  EXPECT_EQ(model.edges(), edges);
 
-  const HostCallCounts& c = record.counts();
+  const HostCallCounts c = record.counts();
   EXPECT_EQ(c.reserveVertices, 4);
   EXPECT_EQ(c.appendVertex, 4);
   EXPECT_EQ(c.reserveEdges, 3);
   EXPECT_EQ(c.appendEdge, 3);
   EXPECT_EQ(c.notifyModelChanged, 1);
   EXPECT_EQ(notifications, 1);
-  EXPECT_EQ(c.appendsWithoutReservation, 0);
-  EXPECT_EQ(c.refusedEdges, 0);
-  EXPECT_EQ(c.appendsAfterNotification, 0);
+  EXPECT_EQ(c.breachCount, 0);
 }
 
 TEST(HostRecord, APathAfterExistingGeometryStartsAtTheCursor) {
@@ -65,31 +71,26 @@ TEST(HostRecord, APathAfterExistingGeometryStartsAtTheCursor) {
   EXPECT_EQ(model.edges(), (std::vector<ModelEdge>{{0, 1}, {5, 6}, {6, 7}}));
 }
 
-TEST(HostRecord, CountsCallsThatBreakTheOrderingPromises) {
+// Which rule each bad call breaks is the binding's test; here, that the host hears of them.
+TEST(HostRecord, CountsTheCallsAndTheRulesTheyBreak) {
   HostModel model;
   HostRecord record(model, {});
   HostInterface& r = *record.record();
-  r.appendVertex();      // no reservation before it
-  r.reserveVertices(5);  // not exactly one more
+  r.reserveVertices(1);
   r.appendVertex();
   r.reserveEdges(1);
-  r.appendEdge(0, 7);  // names no vertex
-  r.notifyModelChanged();
-  r.reserveVertices(3);
-  r.appendVertex();  // after the notification
-  const HostCallCounts& c = record.counts();
-  EXPECT_EQ(c.appendsWithoutReservation, 2);
-  EXPECT_EQ(c.refusedEdges, 1);
-  EXPECT_EQ(c.appendsAfterNotification, 1);
-  EXPECT_EQ(model.vertexCount, 3);
+  r.appendEdge(0, 7);  // names no vertex, and the model refuses it
+  record.endCall(true);
+  const HostCallCounts c = record.counts();
+  EXPECT_EQ(c.reserveVertices, 1);
+  EXPECT_EQ(c.appendVertex, 1);
+  EXPECT_EQ(c.reserveEdges, 1);
+  EXPECT_EQ(c.appendEdge, 1);
+  EXPECT_EQ(c.notifyModelChanged, 0);
+  ASSERT_EQ(c.breachCount, 2);
+  EXPECT_STREQ(c.breaches[0].rule, hostrule::edgesJoinExistingVertices);
+  EXPECT_STREQ(c.breaches[1].rule, hostrule::notifyOnceWhenChanged);
+  EXPECT_EQ(c.failedAllocations, 0);
+  EXPECT_EQ(model.vertexCount, 1);
   EXPECT_EQ(model.edgeCount, 0);
-}
-
-TEST(HostRecord, OnlyOneRecordIsLiveAtATime) {
-  HostModel first, second;
-  {
-    HostRecord live(first, {});
-    EXPECT_THROW(HostRecord(second, {}), std::logic_error);
-  }
-  EXPECT_NO_THROW(HostRecord(second, {}));
 }

@@ -352,7 +352,7 @@ TEST_F(HostWindowTest, EachConfirmedPathIsOneUndoStep) {
   EXPECT_EQ(first.counts.notifyModelChanged, 1);
   EXPECT_EQ(first.counts.appendVertex, 5);
   EXPECT_EQ(first.counts.appendEdge, 4);
-  EXPECT_EQ(first.counts.appendsWithoutReservation, 0);
+  EXPECT_EQ(first.counts.breachCount, 0);
   EXPECT_LE(first.secondBefore, first.secondAfter);
   setFakeAnswer(true, 3);
   const PathOutcome second = window->makeRandomPath();
