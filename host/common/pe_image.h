@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ class PeImage {
   static PeImage fromLoadedModule(HMODULE module);
 
   Problem problem() const { return problem_; }
+  // How many bytes there are: the file's size, or the mapped image's.
+  std::size_t size() const { return size_; }
   // The file header is there for every image past `notPe`; the optional header and the sections
   // only without a problem.
   const IMAGE_FILE_HEADER& fileHeader() const { return fileHeader_; }
@@ -49,11 +53,16 @@ class PeImage {
   std::vector<Import> imports() const;
   std::vector<std::string> delayImportedLibraries() const;
 
-  // A structure or a zero-terminated string at a relative virtual address; null (or empty) when
-  // any of it lies outside the image.
+  // A copy of the structure at a relative virtual address, none when any of it lies outside the
+  // image; copied, since a hostile file may put it at any address, aligned or not. And a
+  // zero-terminated string there, empty when it starts outside.
   template <typename T>
-  const T* at(std::uint32_t rva) const {
-    return static_cast<const T*>(bytesAt(rva, sizeof(T)));
+  std::optional<T> read(std::uint32_t rva) const {
+    const void* bytes = bytesAt(rva, sizeof(T));
+    if (bytes == nullptr) return std::nullopt;
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
   }
   std::string stringAt(std::uint32_t rva) const;
 

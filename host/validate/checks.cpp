@@ -262,8 +262,8 @@ std::string xpHeaderProblem(const PeImage& pe) {
     return "the reserved data directory is used";
   const IMAGE_DATA_DIRECTORY tls = pe.directory(IMAGE_DIRECTORY_ENTRY_TLS);
   if (tls.VirtualAddress != 0) {
-    const auto* directory = pe.at<IMAGE_TLS_DIRECTORY32>(tls.VirtualAddress);
-    if (directory == nullptr) return "the thread-local storage directory lies outside the file";
+    const auto directory = pe.read<IMAGE_TLS_DIRECTORY32>(tls.VirtualAddress);
+    if (!directory) return "the thread-local storage directory lies outside the file";
     const std::uint64_t data = std::uint64_t{directory->EndAddressOfRawData} -
                                directory->StartAddressOfRawData + directory->SizeOfZeroFill;
     // mingw-w64's run-time marks the start and the end of the section with one byte each.
