@@ -20,12 +20,6 @@ std::int32_t saturatingAdd(std::int32_t position, std::int32_t offset) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, int32Min, int32Max));
 }
 
-// Host counts are the host's business; a count at the limit must not overflow our arithmetic.
-std::int32_t wrappingAdd(std::int32_t value, std::int32_t addend) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) +
-                                   static_cast<std::uint32_t>(addend));
-}
-
 std::int32_t drawOffset(std::int32_t range) {
   return range == 0 ? 0 : stepOffset(nextRandom(), range);
 }
@@ -33,6 +27,11 @@ std::int32_t drawOffset(std::int32_t range) {
 // The slots a path uses, read once per call. The counts, the array address and the cursor are
 // still read through them at every use; holding the slots in locals only spares reloading the
 // record after every host call.
+//
+// Each host call must leave the counts as the path's own calls make them: one more vertex after
+// appendVertex, one more edge after appendEdge, nothing changed by a reservation, and an array
+// where there are vertices. A host that leaves anything else has lost track of its model, and
+// it gets no further call: its counts would lead the next append or edge astray.
 struct PathSlots {
   explicit PathSlots(const HostInterface& host)
       : vertexCount(host.vertexCount),
@@ -41,26 +40,35 @@ struct PathSlots {
         appendVertex(host.appendVertex),
         appendEdge(host.appendEdge),
         reserveVertices(host.reserveVertices),
-        reserveEdges(host.reserveEdges) {}
+        reserveEdges(host.reserveEdges),
+        vertices(*vertexCount),
+        edges(*edgeCount) {}
 
-  // Reserves and appends one vertex; returns it, or null when the host did not add exactly
-  // one element (nothing may then be written). `minimumBefore` is how many vertices must
-  // already be there: 1 for every vertex after the first, whose predecessor is read.
-  HostVertex* appendOneVertex(std::int32_t minimumBefore) const {
-    const std::int32_t before = *vertexCount;
-    if (before < minimumBefore || before == int32Max) return nullptr;
-    reserveVertices(before + 1);
-    appendVertex();
-    const std::int32_t after = *vertexCount;
-    HostVertex* const array = *vertexList;
-    if (after != before + 1 || array == nullptr) return nullptr;
-    return &array[after - 1];
+  bool hostAsLeft() const {
+    return *vertexCount == vertices && *edgeCount == edges &&
+           (vertices == 0 || *vertexList != nullptr);
   }
 
-  void appendEdgeToLastVertex() const {
-    reserveEdges(wrappingAdd(*edgeCount, 1));
-    const std::int32_t count = *vertexCount;
-    appendEdge(wrappingAdd(count, -2), wrappingAdd(count, -1));
+  // Reserves and appends one vertex; returns it, or null when the host did not do exactly that
+  // (nothing may then be written).
+  HostVertex* appendOneVertex() {
+    if (vertices == int32Max || !hostAsLeft()) return nullptr;
+    reserveVertices(vertices + 1);
+    if (!hostAsLeft()) return nullptr;
+    appendVertex();
+    ++vertices;
+    if (!hostAsLeft()) return nullptr;
+    return &(*vertexList)[vertices - 1];
+  }
+
+  // Joins the last two vertices; false when the host did not do exactly that.
+  bool appendEdgeToLastVertex() {
+    if (edges == int32Max) return false;
+    reserveEdges(edges + 1);
+    if (!hostAsLeft()) return false;
+    appendEdge(vertices - 2, vertices - 1);
+    ++edges;
+    return hostAsLeft();
   }
 
   const std::int32_t* vertexCount;
@@ -70,6 +78,9 @@ struct PathSlots {
   HostEdgeAppend appendEdge;
   HostReserve reserveVertices;
   HostReserve reserveEdges;
+  // What the path's own calls should have left.
+  std::int32_t vertices;
+  std::int32_t edges;
 };
 
 }  // namespace
@@ -90,8 +101,8 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
   const std::int32_t rangeY = limitRange(parameters.rangeY);
   const std::int32_t rangeZ = limitRange(parameters.rangeZ);
 
-  const PathSlots slots(host);
-  HostVertex* const first = slots.appendOneVertex(0);
+  PathSlots slots(host);
+  HostVertex* const first = slots.appendOneVertex();
   if (first == nullptr) return 0;
   first->positionX = *host.cursorX;
   first->positionY = *host.cursorY;
@@ -104,7 +115,7 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
     const std::int32_t offsetY = drawOffset(rangeY);
     const std::int32_t offsetZ = drawOffset(rangeZ);
 
-    HostVertex* const vertex = slots.appendOneVertex(1);
+    HostVertex* const vertex = slots.appendOneVertex();
     if (vertex == nullptr) break;
     const HostVertex& previous = vertex[-1];
     vertex->positionX = saturatingAdd(previous.positionX, offsetX);
@@ -112,7 +123,7 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
     vertex->positionZ = saturatingAdd(previous.positionZ, offsetZ);
     ++added;
 
-    slots.appendEdgeToLastVertex();
+    if (!slots.appendEdgeToLastVertex()) break;
   }
   return added;
 }

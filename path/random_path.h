@@ -26,8 +26,10 @@ std::int32_t limitRange(std::int32_t range);
 std::int32_t stepOffset(std::int32_t draw, std::int32_t range);
 
 // Appends the current call's path through `hostInterface` with `pathParameters`, seeded from
-// the clock. Returns the number of vertices added: fewer than asked (0 included) only when the
-// host's vertex count did not grow by exactly one on an append, which stops the path.
+// the clock. Returns the number of vertices added: fewer than asked (0 included) only when a
+// host call left the counts otherwise than the path's own calls make them (an append that did
+// not add exactly one, a reservation that changed a count) or the array null, which stops the
+// path with no further call into the host (hostrule::stopAfterHostFault).
 std::int32_t generateRandomPath();
 
 // The same walk on a given record, parameters and seed.

@@ -31,12 +31,17 @@ bool invoke(HWND window, HostInterface* host) {
   }
 
   const HCURSOR cursorBeforeWait = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  const std::int32_t added = generateRandomPath();
-  // Not even the first vertex could be added: the model is as it was.
-  if (added > 0) hostInterface->notifyModelChanged();
+  const std::int32_t verticesBefore = *hostInterface->vertexCount;
+  const std::int32_t edgesBefore = *hostInterface->edgeCount;
+  generateRandomPath();
+  // The host's counts say whether its model changed: a host that refused the first vertex has
+  // nothing to be told, and one that added more than it was asked for has.
+  const bool changed =
+      *hostInterface->vertexCount != verticesBefore || *hostInterface->edgeCount != edgesBefore;
+  if (changed) hostInterface->notifyModelChanged();
   releaseUiObjects();
   SetCursor(cursorBeforeWait);
-  return added > 0;
+  return changed;
 }
 
 }  // namespace

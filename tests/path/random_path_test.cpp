@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "path/random_source.h"
@@ -250,6 +251,91 @@ TEST(RandomPath, UntrustworthyHostCountsStopThePathWithoutAFurtherCall) {
     if (c.dropsVerticesAtFirstEdge) record.appendEdge = appendEdgeThenDropVertices;
     EXPECT_EQ(appendRandomPath(record, {10, 5, 5, 5}, 3), c.added) << c.what;
     EXPECT_EQ(host.calls(), c.calls) << c.what;
+  }
+}
+
+TEST(RandomPath, ArrayMovedOnEveryHostCallIsFollowed) {
+  RecordingHost host;
+  host.moveOnEveryCall = true;  // the edge calls too: a vertex pointer kept across them is stale
+  host.addVertex({4, 4, 4});
+  const PathParameters p{60, 20, 30, 40};
+  EXPECT_EQ(appendRandomPath(host.record(), p, 8080), 60);
+  EXPECT_EQ(positions(host, 1), independentPath(8080, p, {0, 0, 0}));
+  EXPECT_TRUE(host.binding().breaches().empty());
+  EXPECT_TRUE(host.hostBytesIntact());
+}
+
+// A host that does not do what a call asks gets no further call: the path stops right after
+// the call that showed the fault, the binding sees no breach of the contract, and what the
+// host holds beyond the path's own vertices keeps the host's values.
+TEST(RandomPath, HostFaultStopsThePathAtTheCallThatShowedIt) {
+  using K = HostCall::Kind;
+  struct Case {
+    const char* what;
+    K kind;          // the host misbehaves after this call...
+    int occurrence;  // ...the n-th of its kind (1: the first)
+    std::function<void(RecordingHost&)> fault;
+    std::int32_t added;  // vertices of the path in the model afterwards
+  };
+  const Position strayPosition{777, -777, 7};
+  const auto addsVertex = [strayPosition](RecordingHost& h) { h.addVertex(strayPosition); };
+  const Case cases[] = {
+      {"an edge reservation adds a vertex", K::reserveEdges, 2, addsVertex, 3},
+      {"an edge reservation drops a vertex", K::reserveEdges, 2,
+       [](RecordingHost& h) { --h.vertexCount; }, 3},
+      {"an append adds two vertices", K::appendVertex, 4, addsVertex, 3},
+      {"the first append adds two vertices", K::appendVertex, 1, addsVertex, 0},
+      {"the vertex list becomes null in the middle of the path", K::appendVertex, 5,
+       [](RecordingHost& h) { h.vertices = nullptr; }, 4},
+      {"the vertex list becomes null at an edge", K::appendEdge, 3,
+       [](RecordingHost& h) { h.vertices = nullptr; }, 4},
+      {"a vertex reservation changes the edge count", K::reserveVertices, 3,
+       [](RecordingHost& h) { h.addEdge(0, 0); }, 2},
+      {"an edge append leaves the edge count", K::appendEdge, 2,
+       [](RecordingHost& h) {
+         h.edges.pop_back();
+         --h.edgeCount;
+       },
+       3},
+      {"an edge append adds two edges", K::appendEdge, 1, [](RecordingHost& h) { h.addEdge(0, 0); },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingHost host;
+    host.moveOnAppend = true;
+    int seen = 0;
+    host.afterEachCall = [&](K kind) {
+      if (kind == c.kind && ++seen == c.occurrence) c.fault(host);
+    };
+    const PathParameters p{10, 50, 50, 50};
+    const std::int32_t added = appendRandomPath(host.record(), p, 99);
+
+    EXPECT_EQ(added, c.added);
+    ASSERT_FALSE(host.calls().empty());
+    EXPECT_EQ(host.calls().back().kind, c.kind) << "a call came after the fault";
+    EXPECT_EQ(std::count_if(host.calls().begin(), host.calls().end(),
+                            [&](const HostCall& call) { return call.kind == c.kind; }),
+              c.occurrence);
+    for (const ContractBreach& breach : host.binding().breaches()) {
+      ADD_FAILURE() << breach.rule << ": " << breach.what;
+    }
+    if (host.vertices == nullptr) continue;
+    // The path's vertices as the oracle gives them; after them only what the host put there.
+    const std::vector<Position> path = independentPath(99, p, {0, 0, 0});
+    const auto filler = static_cast<std::int32_t>(0xA5A5A5A5U);
+    for (std::int32_t i = 0; i < host.vertexCount; ++i) {
+      const Position at = host.position(i);
+      if (i < added) {
+        EXPECT_EQ(at, path[static_cast<std::size_t>(i)]) << "vertex " << i;
+      } else {
+        EXPECT_TRUE(at == strayPosition || at == (Position{filler, filler, filler}))
+            << "vertex " << i << " was written after the fault";
+      }
+    }
+    for (std::int32_t i = 0; i < host.vertexCount; ++i) {
+      for (std::uint8_t b : host.vertices[i].hostData) ASSERT_EQ(b, RecordingHost::hostByte);
+    }
   }
 }
 
