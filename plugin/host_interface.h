@@ -72,6 +72,10 @@ inline constexpr char surviveRefusalsAndNullRecord[] =
 inline constexpr char noLeaks[] =
     "load, call, unload any number of times without leaking windows, handles, threads or memory";
 inline constexpr char exportsEntry[] = "exports _Xmodeler (anything else is allowed)";
+// The entry's calling convention, as the host calls it (see XmodelerEntry).
+inline constexpr char callerCleansStack[] =
+    "the entry is caller-cleans (__cdecl): the caller removes its three arguments, and EBX, ESI, "
+    "EDI and EBP are kept";
 inline constexpr char importsWhatXpHas[] =
     "imports nothing Windows XP SP3 lacks, and every DLL it imports exists";
 
@@ -145,7 +149,8 @@ static_assert(offsetof(HostInterface, notifyModelChanged) == 424);
 // The host's window handle: the platform's HWND (the same type where windows.h is included).
 using HostWindowHandle = struct HWND__*;
 
-// The plug-in's entry, exported undecorated as `_Xmodeler` (exportsEntry): the host's window (the
+// The plug-in's entry, exported undecorated as `_Xmodeler` (exportsEntry) and called
+// caller-cleans (callerCleansStack): the host's window (the
 // dialog's owner), a value the plug-in never reads, and the record, which may be null
 // (surviveRefusalsAndNullRecord). Only the low byte of the result is defined: true when the model
 // changed (resultTellsChange). The call leaves the thread as it found it (leaveThreadAsFound),

@@ -1,5 +1,6 @@
 #include "host/common/dialog_driver.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct GaveUp : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string seconds(std::chrono::milliseconds patience) {
+std::string durationText(std::chrono::milliseconds patience) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) + " s";
 }
 
@@ -41,20 +42,21 @@ HWND focusOf(DWORD thread, HWND* active = nullptr) {
 
 struct Search {
   const std::wstring* title;
-  HWND found = nullptr;
+  std::vector<HWND> found;
 };
 
-BOOL CALLBACK matchDialog(HWND window, LPARAM parameter) {
+BOOL CALLBACK matchWindow(HWND window, LPARAM parameter) {
   auto& search = *reinterpret_cast<Search*>(parameter);
-  wchar_t title[128] = {};
-  wchar_t className[16] = {};
-  // InternalGetWindowText sends no message, so a busy host thread cannot hold the search up.
-  InternalGetWindowText(window, title, 128);
-  GetClassNameW(window, className, 16);
-  if (*search.title == title && std::wstring(className) == L"#32770" && IsWindowVisible(window)) {
-    search.found = window;
-    return FALSE;
+  if (!IsWindowVisible(window)) return TRUE;
+  if (!search.title->empty()) {
+    wchar_t title[128] = {};
+    wchar_t className[16] = {};
+    // InternalGetWindowText sends no message, so a busy host thread cannot hold the search up.
+    InternalGetWindowText(window, title, 128);
+    GetClassNameW(window, className, 16);
+    if (*search.title != title || std::wstring(className) != L"#32770") return TRUE;
   }
+  search.found.push_back(window);
   return TRUE;
 }
 
@@ -62,13 +64,21 @@ BOOL CALLBACK matchDialog(HWND window, LPARAM parameter) {
 
 // --- what the user sees and does -----------------------------------------------------------------
 
-HWND DialogUser::owner() const { return GetWindow(dialog_, GW_OWNER); }
+std::vector<HWND> visibleThreadWindows(DWORD thread, const std::wstring& dialogTitle) {
+  Search search{&dialogTitle, {}};
+  EnumThreadWindows(thread, matchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
-std::wstring DialogUser::title() const {
+std::wstring windowTitle(HWND window) {
   wchar_t text[128] = {};
-  InternalGetWindowText(dialog_, text, 128);
+  InternalGetWindowText(window, text, 128);
   return text;
 }
+
+HWND DialogUser::owner() const { return GetWindow(dialog_, GW_OWNER); }
+
+std::wstring DialogUser::title() const { return windowTitle(dialog_); }
 
 int DialogUser::focusedId() const {
   const HWND focus = focusOf(driver_.hostThread_);
@@ -83,7 +93,7 @@ std::string DialogUser::text(int id) const {
   if (!SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
                            static_cast<UINT>(driver_.patience_.count()), &copied)) {
     giveUp("control " + std::to_string(id) + " did not tell its text within " +
-           seconds(driver_.patience_));
+           durationText(driver_.patience_));
   }
   return narrow(text);
 }
@@ -115,7 +125,7 @@ void DialogUser::postAndSettle(const std::vector<Posted>& messages) const {
   // A key that ends the dialog ends its message loop too; the marker then waits for the host.
   while (driver_.markerSeen_.load() < marker && IsWindow(dialog_) && !driver_.callReturned()) {
     if (Clock::now() > deadline)
-      giveUp("the dialog did not handle a key within " + seconds(driver_.patience_));
+      giveUp("the dialog did not handle a key within " + durationText(driver_.patience_));
     WaitForSingleObject(driver_.markerHandled_, 5);
   }
 }
@@ -281,6 +291,8 @@ DialogRun DialogDriver::drive(const std::function<void()>& call,
   user_ = user ? &user : nullptr;
   result_ = {};
   callReturned_ = false;
+  // The windows the host already shows are not the call's.
+  hostWindows_ = title_.empty() ? visibleThreadWindows(hostThread_) : std::vector<HWND>();
   callStart_ = Clock::now();
   ResetEvent(runDone_);
   SetEvent(workArmed_);
@@ -306,54 +318,72 @@ DWORD WINAPI DialogDriver::serve(void* self) {
 }
 
 HWND DialogDriver::findDialog() const {
-  Search search{&title_};
-  EnumThreadWindows(hostThread_, matchDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  for (HWND window : visibleThreadWindows(hostThread_, title_)) {
+    if (std::find(hostWindows_.begin(), hostWindows_.end(), window) == hostWindows_.end())
+      return window;
+  }
+  return nullptr;
 }
 
 bool DialogDriver::settle(HWND dialog) const {
-  // The dialog is ready for keys once it is the active window and one of its controls has the
-  // focus, as a person sees it before typing.
+  // The dialog is ready for keys once it is the active window and it or one of its controls has
+  // the focus, as a person sees it before typing.
   const auto deadline = Clock::now() + patience_;
   while (Clock::now() < deadline && IsWindow(dialog) && !callReturned()) {
     HWND active = nullptr;
     const HWND focus = focusOf(hostThread_, &active);
-    if (active == dialog && focus != nullptr && IsChild(dialog, focus)) return true;
+    if (active == dialog && focus != nullptr && (focus == dialog || IsChild(dialog, focus)))
+      return true;
     Sleep(1);
   }
   return false;
 }
 
 void DialogDriver::run() {
+  // A named dialog is looked for once; any window, as often as the call shows one.
+  do {
+    if (!answerOneWindow()) return;
+  } while (title_.empty() && !callReturned());
+}
+
+bool DialogDriver::answerOneWindow() {
   HWND dialog = nullptr;
   const auto appearDeadline = callStart_ + patience_;
   while (!callReturned()) {
     dialog = findDialog();
     if (dialog != nullptr) break;
-    if (user_ != nullptr && Clock::now() > appearDeadline) {
-      result_.error = "no \"" + narrow(title_) + "\" dialog appeared within " + seconds(patience_);
-      return;
+    if (user_ != nullptr && !title_.empty() && Clock::now() > appearDeadline) {
+      result_.error =
+          "no \"" + narrow(title_) + "\" dialog appeared within " + durationText(patience_);
+      return false;
     }
     Sleep(1);
   }
-  if (dialog == nullptr) return;
+  if (dialog == nullptr) return false;
+  if (!result_.dialogSeen) {
+    result_.untilVisible =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
+  }
   result_.dialogSeen = true;
-  result_.untilVisible =
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
-  const auto cancel = [dialog] { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); };
+  result_.titles.push_back(narrow(windowTitle(dialog)));
+  // A dialog's Cancel; any other window is asked to close, which a dialog takes as Cancel too.
+  const bool named = !title_.empty();
+  const auto cancel = [dialog, named] {
+    PostMessageW(dialog, named ? WM_COMMAND : WM_CLOSE, named ? IDCANCEL : 0, 0);
+  };
   if (user_ == nullptr) {
     cancel();
-    return;
+    return false;
   }
   if (!settle(dialog)) {
     if (IsWindow(dialog) && !callReturned()) {
       result_.error =
-          "no control of the dialog had the keyboard focus within " + seconds(patience_);
+          "no control of the dialog had the keyboard focus within " + durationText(patience_);
       cancel();
     } else {
       result_.error = "the dialog closed before the user could act";
     }
-    return;
+    return false;
   }
   DialogUser user(*this, dialog);
   try {
@@ -361,17 +391,18 @@ void DialogDriver::run() {
   } catch (const GaveUp& gaveUp) {
     result_.error = gaveUp.what();
     if (IsWindow(dialog) && !callReturned()) cancel();
-    return;
+    return false;
   }
   const auto closeDeadline = Clock::now() + patience_;
-  while (IsWindow(dialog) && !callReturned()) {
+  while (IsWindow(dialog) && IsWindowVisible(dialog) && !callReturned()) {
     if (Clock::now() > closeDeadline) {
       result_.error = "the dialog stayed open after the user's last step";
       cancel();
-      return;
+      return false;
     }
     Sleep(1);
   }
   result_.untilClosed =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
+  return true;
 }

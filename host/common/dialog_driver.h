@@ -1,6 +1,7 @@
 // Plays the user's part in a plug-in's modal dialog while the host's thread is inside the call.
 //
-// It finds the dialog among the host thread's windows by its title, follows the keyboard focus,
+// It finds the dialog among the host thread's windows by its title (or takes any window the call
+// shows, for a plug-in whose dialog it does not know), follows the keyboard focus,
 // and acts the way a person at the keyboard does: keys go to the focused control through the
 // dialog's own message loop, and after every key it looks at what the dialog shows before the
 // next one. It runs on a thread of its own and reads nothing of the plug-in but the screen.
@@ -87,8 +88,13 @@ class DialogUser {
   HWND dialog_;
 };
 
+// The visible top-level windows of `thread`; with a title, only its dialogs of that title.
+std::vector<HWND> visibleThreadWindows(DWORD thread, const std::wstring& dialogTitle = {});
+std::wstring windowTitle(HWND window);
+
 struct DialogRun {
   bool dialogSeen = false;
+  std::vector<std::string> titles;            // of each window the call showed, in order
   std::chrono::microseconds untilVisible{0};  // from the start of the call to the dialog on screen
   std::chrono::microseconds untilClosed{0};   // ... to the dialog gone after the user's part
   int retypedFields = 0;  // fields typed again after the display moved the focus
@@ -99,16 +105,19 @@ class DialogDriver {
  public:
   // Made on the host's thread, which is the thread whose dialogs it drives. `patience` bounds
   // every wait: for the dialog to appear, for a key to be handled, for the dialog to close.
+  // With an empty title it answers every window the call shows, one after the other, and a
+  // call that shows none is no error.
   explicit DialogDriver(std::wstring title = parameterDialogTitle,
                         std::chrono::milliseconds patience = std::chrono::seconds(15));
   ~DialogDriver();
   DialogDriver(const DialogDriver&) = delete;
   DialogDriver& operator=(const DialogDriver&) = delete;
 
-  // Runs `call` on this thread. Meanwhile, once a dialog with the title is visible among this
-  // thread's windows, `user` plays the user on the driver's thread; when `user` returns the
-  // dialog must close within the driver's patience, or it is cancelled and that is the error.
-  // Without `user` no dialog is expected: one that appears is recorded and cancelled.
+  // Runs `call` on this thread. Meanwhile, once a dialog with the title (or any new window) is
+  // visible among this thread's windows, `user` plays the user on the driver's thread; when
+  // `user` returns the dialog must close within the driver's patience, or it is cancelled and
+  // that is the error. Without `user` no dialog is expected: one that appears is recorded and
+  // cancelled.
   DialogRun drive(const std::function<void()>& call, const std::function<void(DialogUser&)>& user);
 
  private:
@@ -116,11 +125,13 @@ class DialogDriver {
   static LRESULT CALLBACK markerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static DWORD WINAPI serve(void* self);
   void run();
+  bool answerOneWindow();  // false when no window came, or the user's part ended in an error
   HWND findDialog() const;
   bool settle(HWND dialog) const;  // false when the dialog went away or the call returned first
   bool callReturned() const { return callReturned_.load(); }
 
   std::wstring title_;
+  std::vector<HWND> hostWindows_;  // visible before the call: not the call's
   std::chrono::milliseconds patience_;
   DWORD hostThread_;
   HWND markerWindow_ = nullptr;

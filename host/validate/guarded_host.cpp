@@ -1,7 +1,10 @@
 #include "guarded_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+
+#include "host/common/no_access_record.h"
 
 namespace {
 
@@ -10,13 +13,12 @@ constexpr std::size_t pageSize = 4096;
 // older ones are released to keep the 32-bit address space from filling up on long paths.
 constexpr std::size_t retiredBlocksKept = 16;
 
-std::uintptr_t inaccessiblePage = 0;
-
-// Every no-access page the host has handed out, for the exception report.
+// Every no-access page the host has handed out, for the crash report.
 struct KnownPage {
   std::uintptr_t begin;
   std::uintptr_t end;
   const char* what;
+  const char* rule;
 };
 std::vector<KnownPage>& knownPages() {
   static std::vector<KnownPage> pages;
@@ -35,20 +37,20 @@ std::array<std::int32_t, 3> existingPosition(std::int32_t index) {
   return {index * 7 - 3, -index * 11, index * 13 + 5};
 }
 
-}  // namespace
+// A value no correct path writes by chance; a vertex left unwritten keeps it.
+constexpr auto unwritten = static_cast<std::int32_t>(0x5EEDF00D);
 
-HostInterface* inaccessibleRecord() {
-  if (inaccessiblePage == 0) {
-    void* page = VirtualAlloc(nullptr, pageSize, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
-    inaccessiblePage = reinterpret_cast<std::uintptr_t>(page);
-    knownPages().push_back(
-        {inaccessiblePage, inaccessiblePage + pageSize, "the no-access host record"});
-  }
-  return reinterpret_cast<HostInterface*>(inaccessiblePage);
+const NoAccessRecord& noAccessRecord() {
+  static const NoAccessRecord record;
+  return record;
 }
 
+}  // namespace
+
+HostInterface* inaccessibleRecord() { return noAccessRecord().get(); }
+
 GuardedHost::GuardedHost()
-    : binding_(*this, {&vertexCount_, &edgeCount_, &vertices_, &referenceLength_, &cursor_[0],
+    : binding_(*this, {&vertexCount_, &edgeCount_, &listed_, &referenceLength_, &cursor_[0],
                        &cursor_[1], &cursor_[2]}) {}
 
 GuardedHost::~GuardedHost() { freeBlocks(); }
@@ -64,7 +66,7 @@ void GuardedHost::freeBlocks() {
     VirtualFree(block.base, 0, MEM_RELEASE);
   }
   blocks_.clear();
-  vertices_ = nullptr;
+  vertices_ = listed_ = nullptr;
   vertexCapacity_ = 0;
 }
 
@@ -76,6 +78,10 @@ void GuardedHost::reset(const HostSettings& settings) {
   vertexCount_ = 0;
   edgeCount_ = 0;
   edges_.clear();
+  hostMadeVertices_.clear();
+  appendCalls_ = 0;
+  edgeReservations_ = 0;
+  faulted_ = false;
   hostProblems_.clear();
   moveVertices(settings.existingVertices);
   for (std::int32_t i = 0; i < settings.existingVertices; ++i) {
@@ -109,8 +115,9 @@ void GuardedHost::moveVertices(std::int32_t capacity) {
   const std::uintptr_t guard = reinterpret_cast<std::uintptr_t>(base) + dataPages * pageSize;
   DWORD old = 0;
   VirtualProtect(reinterpret_cast<void*>(guard), pageSize, PAGE_NOACCESS, &old);
-  knownPages().push_back(
-      {guard, guard + pageSize, "the no-access page after the vertex array's end"});
+  knownPages().push_back({guard, guard + pageSize,
+                          "the no-access page after the vertex array's end",
+                          hostrule::writeOnlyAppendedPositions});
   auto* array = reinterpret_cast<HostVertex*>(guard - bytes);
   if (vertices_ != nullptr && vertexCount_ > 0) {
     std::memcpy(array, vertices_, static_cast<std::size_t>(vertexCount_) * sizeof(HostVertex));
@@ -120,9 +127,11 @@ void GuardedHost::moveVertices(std::int32_t capacity) {
     VirtualProtect(retired.base, retired.size, PAGE_NOACCESS, &old);
     const auto begin = reinterpret_cast<std::uintptr_t>(retired.base);
     forgetPages(begin, begin + retired.size);
-    knownPages().push_back({begin, begin + retired.size, "a retired (moved) vertex array"});
+    knownPages().push_back({begin, begin + retired.size,
+                            "a vertex array the host had moved away from",
+                            hostrule::rereadAfterHostCall});
   }
-  blocks_.push_back({base, size, guard});
+  blocks_.push_back({base, size});
   if (blocks_.size() > retiredBlocksKept + 1) {
     const Block oldest = blocks_.front();
     const auto begin = reinterpret_cast<std::uintptr_t>(oldest.base);
@@ -130,31 +139,92 @@ void GuardedHost::moveVertices(std::int32_t capacity) {
     VirtualFree(oldest.base, 0, MEM_RELEASE);
     blocks_.erase(blocks_.begin());
   }
-  vertices_ = array;
+  vertices_ = listed_ = array;
   vertexCapacity_ = capacity;
+}
+
+bool GuardedHost::faultNow(HostFault fault, std::int32_t calls) {
+  if (settings_.fault != fault || calls != settings_.faultAt) return false;
+  faulted_ = true;
+  return true;
+}
+
+void GuardedHost::addHostVertex() {
+  if (vertexCount_ >= vertexCapacity_) moveVertices(vertexCount_ + 1);
+  if (vertices_ == nullptr || vertexCount_ >= vertexCapacity_) return;
+  HostVertex& v = vertices_[vertexCount_];
+  for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(vertexCount_, b);
+  v.positionX = v.positionY = v.positionZ = unwritten;
+  ++vertexCount_;
+}
+
+void GuardedHost::afterCall() {
+  if (settings_.movesOnEveryCall && vertexCount_ > 0) moveVertices(vertexCapacity_);
+  // Once the list was null it stays null for the rest of the call.
+  if (faulted_ && settings_.fault == HostFault::listNullAfterAppend) listed_ = nullptr;
 }
 
 void GuardedHost::reserveVertices(std::int32_t total) {
   // Every reservation moves the array, to exactly the size asked for.
   moveVertices(std::max(total, vertexCount_));
+  afterCall();
 }
 
 void GuardedHost::appendVertex() {
   if (settings_.vertexLimit > 0 && vertexCount_ >= settings_.vertexLimit) return;  // full
   // Without a reservation there is no room: the append still works, on a new block.
-  if (vertexCount_ >= vertexCapacity_) moveVertices(vertexCount_ + 1);
-  HostVertex& v = vertices_[vertexCount_];
-  for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(vertexCount_, b);
-  // A value no correct path writes by chance; a vertex left unwritten shows up as a difference.
-  v.positionX = v.positionY = v.positionZ = static_cast<std::int32_t>(0x5EEDF00D);
-  ++vertexCount_;
+  addHostVertex();
+  ++appendCalls_;
+  if (faultNow(HostFault::appendAddsTwo, appendCalls_)) {
+    hostMadeVertices_.push_back(vertexCount_);
+    addHostVertex();
+  }
+  faultNow(HostFault::listNullAfterAppend, appendCalls_);
+  afterCall();
 }
 
-void GuardedHost::reserveEdges(std::int32_t) {}
+void GuardedHost::reserveEdges(std::int32_t) {
+  if (faultNow(HostFault::edgeReservationAddsVertex, ++edgeReservations_)) {
+    hostMadeVertices_.push_back(vertexCount_);
+    addHostVertex();
+  }
+  afterCall();
+}
 
 void GuardedHost::appendEdge(std::int32_t first, std::int32_t second) {
   edges_.push_back({first, second});
   ++edgeCount_;
+  afterCall();
+}
+
+void GuardedHost::notifyModelChanged() { afterCall(); }
+
+std::optional<ContractBreach> GuardedHost::contractBreach() const {
+  if (!binding_.breaches().empty()) return binding_.breaches().front();
+  const auto written = [](std::string what) {
+    return ContractBreach{hostrule::writeOnlyAppendedPositions, std::move(what)};
+  };
+  for (std::int32_t i = 0; i < vertexCount_ && vertices_ != nullptr; ++i) {
+    const HostVertex& v = vertices_[i];
+    for (int b = 0; b < 20; ++b) {
+      if (v.hostData[b] != hostByte(i, b)) {
+        return written("byte " + std::to_string(b) + " of vertex " + std::to_string(i) +
+                       " (the host's own) was written");
+      }
+    }
+    const std::array<std::int32_t, 3> position{v.positionX, v.positionY, v.positionZ};
+    const bool hostMade =
+        std::find(hostMadeVertices_.begin(), hostMadeVertices_.end(), i) != hostMadeVertices_.end();
+    if (i < settings_.existingVertices && position != existingPosition(i)) {
+      return written("vertex " + std::to_string(i) + ", which was in the model before the call, " +
+                     "was moved");
+    }
+    if (hostMade && position != std::array<std::int32_t, 3>{unwritten, unwritten, unwritten}) {
+      return written("vertex " + std::to_string(i) +
+                     ", which the host added by itself (its fault), was written");
+    }
+  }
+  return std::nullopt;
 }
 
 std::string GuardedHost::verifyUntouched() const {
@@ -180,42 +250,34 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
                                     bool expectNotification) const {
   std::ostringstream out;
   if (!hostProblems_.empty()) return hostProblems_.front();
-  if (!binding_.breaches().empty()) {
-    const ContractBreach& first = binding_.breaches().front();
-    return std::string("broke the rule \"") + first.rule + "\": " + first.what;
+  if (const auto breach = contractBreach()) {
+    return std::string("broke the rule \"") + breach->rule + "\": " + breach->what;
   }
   const std::int32_t v0 = settings_.existingVertices;
   const std::int32_t e0 = settings_.existingEdges;
   const auto added = static_cast<std::int32_t>(expected.size());
   const std::int32_t addedEdges = added > 0 ? added - 1 : 0;
   if (vertexCount_ != v0 + added) {
-    out << "the path has " << vertexCount_ - v0 << " vertices, expected " << added;
+    out << "the path has " << vertexCount_ - v0 << " vertices, the oracle's " << added;
     return out.str();
   }
   if (edgeCount_ != e0 + addedEdges) {
-    out << "the path has " << edgeCount_ - e0 << " edges, expected " << addedEdges;
+    out << "the path has " << edgeCount_ - e0 << " edges, the oracle's " << addedEdges;
     return out.str();
   }
-  for (std::int32_t i = 0; i < vertexCount_; ++i) {
+  for (std::int32_t i = v0; i < vertexCount_; ++i) {
     const HostVertex& v = vertices_[i];
-    for (int b = 0; b < 20; ++b) {
-      if (v.hostData[b] != hostByte(i, b)) {
-        out << "byte " << b << " of vertex " << i << " (the host's own) was written";
-        return out.str();
-      }
-    }
-    const std::array<std::int32_t, 3> want =
-        i < v0 ? existingPosition(i) : expected[static_cast<std::size_t>(i - v0)];
+    const std::array<std::int32_t, 3> want = expected[static_cast<std::size_t>(i - v0)];
     if (v.positionX != want[0] || v.positionY != want[1] || v.positionZ != want[2]) {
       out << "vertex " << i << " is (" << v.positionX << ", " << v.positionY << ", " << v.positionZ
-          << "), expected (" << want[0] << ", " << want[1] << ", " << want[2] << ")";
+          << "), the oracle's (" << want[0] << ", " << want[1] << ", " << want[2] << ")";
       return out.str();
     }
   }
   for (std::int32_t j = 0; j < addedEdges; ++j) {
     const auto& edge = edges_[static_cast<std::size_t>(e0 + j)];
     if (edge[0] != v0 + j || edge[1] != v0 + j + 1) {
-      out << "edge " << e0 + j << " joins " << edge[0] << " and " << edge[1] << ", expected "
+      out << "edge " << e0 + j << " joins " << edge[0] << " and " << edge[1] << ", the oracle's "
           << v0 + j << " and " << v0 + j + 1;
       return out.str();
     }
@@ -229,9 +291,11 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
   return {};
 }
 
-std::string GuardedHost::describeAddress(std::uintptr_t address) {
+std::optional<GuardedHost::Place> GuardedHost::placeOf(std::uintptr_t address) {
+  if (noAccessRecord().contains(address))
+    return Place{"the no-access record of a call that may not read it", nullptr};
   for (const KnownPage& page : knownPages()) {
-    if (address >= page.begin && address < page.end) return page.what;
+    if (address >= page.begin && address < page.end) return Place{page.what, page.rule};
   }
-  return {};
+  return std::nullopt;
 }

@@ -1,18 +1,28 @@
 // The validator's host: a real HostInterface over its own model, with the vertex array moved
-// to a fresh block on every reservation, the old block made inaccessible and a no-access page
-// right after the array's last element, so that a stale or out-of-range access faults at once.
-// Its binding checks every call against the contract as it comes.
+// to a fresh block on every reservation (and, if asked, on every call), the old block made
+// inaccessible and a no-access page right after the array's last element, so that a stale or
+// out-of-range access faults at once. It can misbehave the way faulty hosts do, and its binding
+// checks every call against the contract as it comes.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/common/host_binding.h"
 #include "plugin/host_interface.h"
+
+// A host that does not do what a call asks; the plug-in must make no further call after it.
+enum class HostFault {
+  none,
+  appendAddsTwo,              // appendVertex adds two vertices
+  listNullAfterAppend,        // after appendVertex the vertex list is null
+  edgeReservationAddsVertex,  // reserveEdges adds a vertex of the host's own
+};
 
 struct HostSettings {
   double referenceLength = 1000.0;
@@ -24,6 +34,10 @@ struct HostSettings {
   std::int32_t appendFailsFrom = 0;
   // The model takes no vertex beyond this count; 0: no limit.
   std::int32_t vertexLimit = 0;
+  // The array moves on every host call, the edge calls and the notification included.
+  bool movesOnEveryCall = false;
+  HostFault fault = HostFault::none;
+  std::int32_t faultAt = 1;  // at the n-th call of the fault's kind
 };
 
 class GuardedHost : private HostFunctions {
@@ -39,30 +53,45 @@ class GuardedHost : private HostFunctions {
   // Judges the call that began with `reset`, now that it returned `result`.
   void endCall(bool result) { binding_.endCall(result); }
   const HostBinding& binding() const { return binding_; }
+  const HostSettings& settings() const { return settings_; }
 
   std::int32_t vertexCount() const { return vertexCount_; }
   std::int32_t edgeCount() const { return edgeCount_; }
   const HostVertex& vertex(std::int32_t index) const { return vertices_[index]; }
   const std::vector<std::array<std::int32_t, 2>>& edges() const { return edges_; }
   std::int64_t notifications() const { return binding_.notifications(); }
+  bool faulted() const { return faulted_; }  // the settings' fault has happened
 
+  // The first rule of the contract the call broke, as far as the host can tell: the binding's
+  // first breach, or a write to the host's own bytes or to a vertex the plug-in did not append.
+  std::optional<ContractBreach> contractBreach() const;
   // Empty when the model is what a correct plug-in leaves for `expected` (the positions of the
   // path's vertices) and the call kept the contract; otherwise the first difference found.
   std::string verifyPath(const std::vector<std::array<std::int32_t, 3>>& expected,
                          bool expectNotification) const;
   // Empty when the call touched nothing: no host call and the model as it was.
   std::string verifyUntouched() const;
+  // The validator's own trouble (no address space left for the array), if any.
+  const std::vector<std::string>& hostProblems() const { return hostProblems_; }
 
-  // Where a faulting address lies, if it is one of the host's no-access pages.
-  static std::string describeAddress(std::uintptr_t address);
+  // Where a faulting address lies, if it is one of the host's no-access pages, and the rule
+  // that an access there breaks.
+  struct Place {
+    std::string what;
+    const char* rule;
+  };
+  static std::optional<Place> placeOf(std::uintptr_t address);
 
  private:
   void reserveVertices(std::int32_t total) override;
   void appendVertex() override;
   void reserveEdges(std::int32_t total) override;
   void appendEdge(std::int32_t first, std::int32_t second) override;
-  void notifyModelChanged() override {}
+  void notifyModelChanged() override;
 
+  void afterCall();
+  bool faultNow(HostFault fault, std::int32_t calls);
+  void addHostVertex();
   void moveVertices(std::int32_t capacity);
   void freeBlocks();
   static std::uint8_t hostByte(std::int32_t index, int offset);
@@ -70,7 +99,6 @@ class GuardedHost : private HostFunctions {
   struct Block {
     std::uint8_t* base;
     std::size_t size;
-    std::uintptr_t guardPage;  // the no-access page after the array's last element
   };
 
   HostSettings settings_;
@@ -78,11 +106,16 @@ class GuardedHost : private HostFunctions {
   std::int32_t edgeCount_ = 0;
   std::int32_t vertexCapacity_ = 0;
   HostVertex* vertices_ = nullptr;
+  HostVertex* listed_ = nullptr;  // what the record shows as the array: null after that fault
   double referenceLength_ = 0.0;
   std::array<std::int32_t, 3> cursor_{};
   std::vector<Block> blocks_;  // the last one holds the array; the others are retired
   std::vector<std::array<std::int32_t, 2>> edges_;
-  std::vector<std::string> hostProblems_;  // the host's own, such as no address space left
+  std::vector<std::int32_t> hostMadeVertices_;  // added by a fault, not at the plug-in's asking
+  std::int32_t appendCalls_ = 0;
+  std::int32_t edgeReservations_ = 0;
+  bool faulted_ = false;
+  std::vector<std::string> hostProblems_;
   HostBinding binding_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -28,6 +29,19 @@ BOOL CALLBACK countOwnWindow(HWND window, LPARAM counter) {
     EnumChildWindows(window, countChild, counter);
   }
   return TRUE;
+}
+
+std::uint64_t threadsOfProcess() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  std::uint64_t threads = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++threads;
+  }
+  CloseHandle(snapshot);
+  return threads;
 }
 
 std::uint64_t committedPrivateBytes() {
@@ -69,6 +83,7 @@ ProcessMetrics measureProcess() {
   m.gdiObjects = gdi;
   m.gdiSource =
       m.gdiSupported ? "GetGuiResources GDI" : "unsupported here (GetGuiResources reads 0)";
+  m.threads = threadsOfProcess();
   PROCESS_MEMORY_COUNTERS_EX memory{};
   memory.cb = sizeof memory;
   if (GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),

@@ -1,327 +1,283 @@
-// vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--stall-limit SECONDS]
-//
-// Runs every check (or the one named) in a child process of its own, so that a crash or a
-// hang of the plug-in ends only that check, and prints one line per check. Exits 0 only when
-// every check passed.
+// vagrel-validate: checks a plug-in against the host contract, each check in a child process of
+// its own, so that a crash or a hang of the plug-in ends only that check. See usage below.
 #include <windows.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iomanip>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "guarded_host.h"
-#include "host/common/dialog_driver.h"
+#include "check.h"
+#include "child_process.h"
+#include "host/common/plugin_file.h"
+#include "host/common/text.h"
 #include "host/common/wine_windows.h"
-#include "validator.h"
 
 namespace {
 
-HANDLE reportFile = INVALID_HANDLE_VALUE;
-LONG volatile* progress = nullptr;  // shared with the parent, which watches it move
-constexpr UINT crashedExitCode = 3;
+constexpr int exitPassed = 0;
+constexpr int exitFailed = 1;
+constexpr int exitArguments = 2;
+constexpr int exitCannotCheck = 3;
+
+constexpr char usage[] =
+    "usage: vagrel-validate PLUGIN.dll [--vagrel] [--check NAME[,NAME...]] [--seed N]\n"
+    "                       [--stall-limit SECONDS]\n"
+    "       vagrel-validate --list | --help\n";
 
 struct Options {
   std::string plugin;
-  std::string check;       // empty: all
-  std::string childCheck;  // set in a child process
-  std::string reportPath;
-  std::string progressName;  // the child's progress counter, shared with the parent
+  bool vagrel = false;
+  std::vector<std::string> checks;  // empty: every check of the levels asked for
   std::uint32_t seed = 0;
   bool seedGiven = false;
-  int stallLimit = defaultStallSeconds;  // seconds without progress before a check counts as hung
+  int stallLimit = defaultStallSeconds;
+  bool help = false;
+  bool list = false;
+  // In a child process.
+  std::string childCheck;
+  std::string reportPath;
+  std::string progressName;
 };
 
-std::string hex(std::uintptr_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << std::uppercase << std::setw(8) << std::setfill('0') << value;
-  return out.str();
+std::string checkNames() {
+  std::string names;
+  for (const Check& check : checkRegistry())
+    names += (names.empty() ? "" : ", ") + std::string(check.name);
+  return names;
 }
 
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
-  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-  std::string line = "crash: exception " + hex(record.ExceptionCode) + " at " +
-                     hex(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress));
-  if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-    const ULONG_PTR kind = record.ExceptionInformation[0];
-    const ULONG_PTR address = record.ExceptionInformation[1];
-    line += std::string(kind == 1   ? ", writing "
-                        : kind == 8 ? ", executing "
-                                    : ", reading ") +
-            hex(address);
-    const std::string where = GuardedHost::describeAddress(address);
-    if (!where.empty()) line += " in " + where;
-  }
-  reportLine(line);
-  TerminateProcess(GetCurrentProcess(), crashedExitCode);
-  return EXCEPTION_EXECUTE_HANDLER;
-}
-
-void onAbort(int) {
-  reportLine("crash: abort() was called (an exception or a fatal error inside the call)");
-  TerminateProcess(GetCurrentProcess(), crashedExitCode);
-}
-
-LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_APP && hostWindowAppMessage != nullptr)
-    return hostWindowAppMessage(wParam, lParam);
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND createHostWindow() {
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = hostWindowProcedure;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "VagrelValidatorHost";
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  RegisterClassA(&windowClass);
-  const HWND window =
-      CreateWindowA("VagrelValidatorHost", "Validator host", WS_OVERLAPPEDWINDOW, 10, 10, 640, 480,
-                    nullptr, nullptr, windowClass.hInstance, nullptr);
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
-  return window;
-}
-
-int runChild(const Options& options) {
-  reportFile = CreateFileA(options.reportPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(onUnhandledException);
-  if (HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, options.progressName.c_str())) {
-    progress = static_cast<LONG volatile*>(
-        MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
-  }
-  std::signal(SIGABRT, onAbort);
-
-  const Check* check = nullptr;
-  for (std::size_t i = 0; i < checkCount(); ++i) {
-    if (options.childCheck == checks()[i].name) check = &checks()[i];
-  }
-  if (check == nullptr) {
-    reportLine("verdict: fail unknown check");
-    return 1;
-  }
-  CheckContext context;
-  context.pluginPath = options.plugin;
-  context.seed = options.seed;
-  context.hostWindow = createHostWindow();
-  DialogDriver driver;
-  context.driver = &driver;
-  if (!check->loadsPluginItself) {
-    context.plugin = LoadLibraryA(options.plugin.c_str());
-    if (context.plugin == nullptr) {
-      reportLine("verdict: fail cannot load " + options.plugin + " (error " +
-                 std::to_string(GetLastError()) + ")");
-      return 1;
-    }
-    context.entry = reinterpret_cast<XmodelerEntry>(
-        reinterpret_cast<void*>(GetProcAddress(context.plugin, "_Xmodeler")));
-    if (context.entry == nullptr) {
-      reportLine("verdict: fail no export _Xmodeler");
-      return 1;
+void printList() {
+  std::printf(
+      "Contract checks (run by default; every correct plug-in of the host contract passes):\n");
+  for (Level level : {Level::contract, Level::vagrel}) {
+    if (level == Level::vagrel)
+      std::printf("Vagrel's own checks (with --vagrel; vagrel.dll's own behaviour):\n");
+    for (const Check& check : checkRegistry()) {
+      if (check.level == level) std::printf("  %-16s %s\n", check.name, check.description);
     }
   }
-  const Verdict verdict = check->run(context);
-  for (const std::string& row : verdict.table) reportLine("table: " + row);
-  reportLine(std::string("verdict: ") + (verdict.pass ? "pass " : "fail ") + verdict.detail);
-  // The plug-in stays loaded: its unloading is the lifecycle check's matter.
-  return verdict.pass ? 0 : 1;
 }
 
-// The check's line; its table, if it wrote one, goes to `table`.
-std::string readReport(const std::string& path, std::vector<std::string>& table) {
-  std::ifstream in(path);
-  std::string line, crash, verdict, notes;
-  while (std::getline(in, line)) {
-    if (line.rfind("table: ", 0) == 0) {
-      table.push_back(line.substr(7));
-    } else if (line.rfind("verdict: ", 0) == 0) {
-      verdict = line.substr(9);
-    } else if (line.rfind("crash: ", 0) == 0) {
-      crash = line.substr(7);
-    } else if (!line.empty()) {
-      notes += (notes.empty() ? "" : "; ") + line;
+void printHelp() {
+  std::printf("%s\n", usage);
+  std::printf(
+      "Checks that PLUGIN.dll keeps the host contract (plugin/host_interface.h): each check runs\n"
+      "in a process of its own and calls the plug-in's _Xmodeler as a host does, answering any\n"
+      "window it shows as a user would (Enter to confirm, Escape to cancel).\n\n"
+      "  --vagrel           run Vagrel's own checks too (for vagrel.dll: its dialog, its paths\n"
+      "                     against the oracle, its exports and version resource)\n"
+      "  --check NAME,...   run only these checks\n"
+      "  --seed N           repeat a run: the seed of its random choices (a whole number,\n"
+      "                     0 to 4294967295); a new one each run by default\n"
+      "  --stall-limit S    seconds without a call of the plug-in ending before a check counts\n"
+      "                     as hung (default %d)\n"
+      "  --list             list the checks\n"
+      "  --help             this text\n\n",
+      defaultStallSeconds);
+  printList();
+  std::printf(
+      "\nEach check's line says PASS, FAIL (with the rule it broke), CRASH (with the module and\n"
+      "offset, and the rule being checked), HANG or SKIP (with why). Exit status: 0 when no check\n"
+      "failed, 1 when one did, 2 for wrong arguments, 3 when the plug-in cannot be checked at\n"
+      "all (the file cannot load, or there is no display).\n");
+}
+
+// A whole number in [lowest, highest], all of the text.
+bool parseNumber(const std::string& text, unsigned long long lowest, unsigned long long highest,
+                 unsigned long long& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.size() > 12) return false;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return value >= lowest && value <= highest;
+}
+
+// Empty when the arguments are usable; otherwise what is wrong, naming the argument.
+std::string parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      options.help = true;
+    } else if (arg == "--list") {
+      options.list = true;
+    } else if (arg == "--vagrel") {
+      options.vagrel = true;
+    } else if (arg == "--check") {
+      const char* names = value();
+      if (names == nullptr) return "--check needs the name of a check; the checks: " + checkNames();
+      std::string list = names;
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        const auto& registry = checkRegistry();
+        if (std::none_of(registry.begin(), registry.end(),
+                         [&](const Check& c) { return name == c.name; })) {
+          return "--check: there is no check \"" + name + "\"; the checks: " + checkNames();
+        }
+        options.checks.push_back(name);
+        start = comma + 1;
+      }
+    } else if (arg == "--seed") {
+      const char* text = value();
+      unsigned long long seed = 0;
+      if (text == nullptr || !parseNumber(text, 0, 0xFFFFFFFFULL, seed)) {
+        return std::string("--seed takes a whole number from 0 to 4294967295") +
+               (text != nullptr ? std::string(", not \"") + text + "\"" : "");
+      }
+      options.seed = static_cast<std::uint32_t>(seed);
+      options.seedGiven = true;
+    } else if (arg == "--stall-limit") {
+      const char* text = value();
+      unsigned long long seconds = 0;
+      if (text == nullptr || !parseNumber(text, 1, 86400, seconds)) {
+        return std::string("--stall-limit takes a whole number of seconds from 1 to 86400") +
+               (text != nullptr ? std::string(", not \"") + text + "\"" : "");
+      }
+      options.stallLimit = static_cast<int>(seconds);
+    } else if (arg == "--child" && i + 1 < argc) {
+      options.childCheck = argv[++i];
+    } else if (arg == "--report" && i + 1 < argc) {
+      options.reportPath = argv[++i];
+    } else if (arg == "--progress" && i + 1 < argc) {
+      options.progressName = argv[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      return "unknown option " + arg +
+             "; the options: --vagrel, --check, --seed, --stall-limit, --list, --help";
+    } else if (options.plugin.empty()) {
+      options.plugin = arg;
+    } else {
+      return "one plug-in at a time: \"" + options.plugin + "\" and \"" + arg + "\" were given";
     }
   }
-  if (!crash.empty()) return "CRASHED " + crash + (notes.empty() ? "" : " [" + notes + "]");
-  if (verdict.rfind("pass ", 0) == 0)
-    return "PASS " + verdict.substr(5) + (notes.empty() ? "" : " [" + notes + "]");
-  if (verdict.rfind("fail ", 0) == 0)
-    return "FAIL " + verdict.substr(5) + (notes.empty() ? "" : " [" + notes + "]");
+  if (options.plugin.empty() && !options.help && !options.list)
+    return "no plug-in file given: name the DLL to check";
   return {};
 }
 
-// A counter the child moves on after every call of the plug-in, in memory both processes map.
-class ProgressCounter {
- public:
-  explicit ProgressCounter(const std::string& name)
-      : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
-                                    name.c_str())),
-        value_(mapping_ != nullptr ? static_cast<LONG volatile*>(MapViewOfFile(
-                                         mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)))
-                                   : nullptr) {}
-  ~ProgressCounter() {
-    if (value_ != nullptr) UnmapViewOfFile(const_cast<LONG*>(value_));
-    if (mapping_ != nullptr) CloseHandle(mapping_);
+const char* outcomeWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::pass: return "PASS";
+    case Outcome::fail: return "FAIL";
+    case Outcome::crash: return "CRASH";
+    case Outcome::hang: return "HANG";
+    case Outcome::skip: return "SKIP";
   }
-  ProgressCounter(const ProgressCounter&) = delete;
-  ProgressCounter& operator=(const ProgressCounter&) = delete;
-  LONG volatile* get() const { return value_; }
-
- private:
-  HANDLE mapping_;
-  LONG volatile* value_;
-};
-
-// Runs one check in a child process; the line to print, and the check's table under it. A
-// check takes as long as it takes on a loaded machine; it counts as hung when it makes no
-// progress for the stall limit.
-std::string runCheckInChild(const Options& options, const Check& check, const std::string& self,
-                            std::vector<std::string>& table) {
-  char tempDir[MAX_PATH] = {};
-  char reportPath[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, tempDir);
-  GetTempFileNameA(tempDir, "vvc", 0, reportPath);
-  const std::string progressName =
-      "vagrel-validate-" + std::to_string(GetCurrentProcessId()) + "-" + check.name;
-  const ProgressCounter counter(progressName);
-  std::string commandLine = "\"" + self + "\" \"" + options.plugin + "\" --child " + check.name +
-                            " --seed " + std::to_string(options.seed) + " --report \"" +
-                            reportPath + "\"" + " --progress " + progressName;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-  mutableLine.push_back('\0');
-  if (counter.get() == nullptr ||
-      !CreateProcessA(self.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    DeleteFileA(reportPath);
-    return "FAIL the validator could not start a child process (error " +
-           std::to_string(GetLastError()) + ")";
-  }
-  LONG seen = *counter.get();
-  ULONGLONG lastMove = GetTickCount64();
-  DWORD waited = WAIT_TIMEOUT;
-  while ((waited = WaitForSingleObject(process.hProcess, 250)) == WAIT_TIMEOUT) {
-    if (*counter.get() != seen) {
-      seen = *counter.get();
-      lastMove = GetTickCount64();
-    } else if (GetTickCount64() - lastMove > static_cast<ULONGLONG>(options.stallLimit) * 1000U) {
-      break;
-    }
-  }
-  std::string line;
-  if (waited == WAIT_TIMEOUT) {
-    TerminateProcess(process.hProcess, 0xDEAD);
-    WaitForSingleObject(process.hProcess, 10000);
-    line = "HUNG no progress for " + std::to_string(options.stallLimit) + " s after " +
-           std::to_string(seen) + " calls, the child process was ended";
-  } else {
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    line = readReport(reportPath, table);
-    if (line.empty() || (exitCode != 0 && line.rfind("PASS", 0) == 0)) {
-      line = "CRASHED the child process ended with code " + hex(exitCode) + " and no verdict";
-    }
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  DeleteFileA(reportPath);
-  return line;
+  return "?";
 }
 
-bool parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--check" && hasValue) {
-      options.check = argv[++i];
-    } else if (arg == "--seed" && hasValue) {
-      options.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 0));
-      options.seedGiven = true;
-    } else if (arg == "--stall-limit" && hasValue) {
-      options.stallLimit = std::atoi(argv[++i]);
-      if (options.stallLimit < 1) return false;
-    } else if (arg == "--child" && hasValue) {
-      options.childCheck = argv[++i];
-    } else if (arg == "--report" && hasValue) {
-      options.reportPath = argv[++i];
-    } else if (arg == "--progress" && hasValue) {
-      options.progressName = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && options.plugin.empty()) {
-      options.plugin = arg;
-    } else {
-      return false;
-    }
-  }
-  return !options.plugin.empty();
+// Whether a window can be made: without a display, under Wine, no window can, and no plug-in's
+// dialog could be answered.
+bool displayAvailable() {
+  const HWND probe = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+  if (probe == nullptr) return false;
+  DestroyWindow(probe);
+  return true;
 }
+
+std::string fileName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
 }  // namespace
 
-LRESULT (*hostWindowAppMessage)(WPARAM, LPARAM) = nullptr;
-
-void reportProgress() {
-  if (progress != nullptr) InterlockedIncrement(progress);
-}
-
-void reportLine(const std::string& line) {
-  if (reportFile == INVALID_HANDLE_VALUE) return;
-  const std::string text = line + "\n";
-  DWORD written = 0;
-  WriteFile(reportFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
 int main(int argc, char** argv) {
   Options options;
-  if (!parse(argc, argv, options)) {
-    std::fprintf(
-        stderr,
-        "usage: vagrel-validate PLUGIN.dll [--check NAME] [--seed N] [--stall-limit SECONDS]\n"
-        "checks:");
-    for (std::size_t i = 0; i < checkCount(); ++i) std::fprintf(stderr, " %s", checks()[i].name);
-    std::fprintf(stderr, "\n");
-    return 2;
+  const std::string problem = parse(argc, argv, options);
+  if (!options.childCheck.empty()) {
+    return runChild(options.plugin, options.childCheck, options.seed, options.vagrel,
+                    options.reportPath, options.progressName);
   }
-  if (!options.childCheck.empty()) return runChild(options);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "vagrel-validate: %s\n%s(--help tells more)\n", problem.c_str(), usage);
+    return exitArguments;
+  }
+  if (options.help) {
+    printHelp();
+    return exitPassed;
+  }
+  if (options.list) {
+    printList();
+    return exitPassed;
+  }
+
+  char fullPlugin[MAX_PATH] = {};
+  GetFullPathNameA(options.plugin.c_str(), MAX_PATH, fullPlugin, nullptr);
+  const std::string pluginPath = fullPlugin;
+  // A file that cannot load is told once, with why, before any check.
+  const std::wstring notLoadable = problemBeforeLoading(widen(pluginPath));
+  if (!notLoadable.empty()) {
+    std::fprintf(stderr, "vagrel-validate: %s %s\n", options.plugin.c_str(),
+                 narrow(notLoadable).c_str());
+    return exitCannotCheck;
+  }
   setWindowsManagedUnderWine(false);
+  if (!displayAvailable()) {
+    std::fprintf(stderr,
+                 "vagrel-validate: no display: the checks call the plug-in as a host does and "
+                 "answer its windows on a display. Run it through scripts/validate.sh, which "
+                 "starts a virtual display when DISPLAY is not set, or set DISPLAY.\n");
+    return exitCannotCheck;
+  }
+  if (!options.seedGiven)
+    options.seed = static_cast<std::uint32_t>(std::time(nullptr)) ^ GetTickCount();
 
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  char fullPlugin[MAX_PATH] = {};
-  GetFullPathNameA(options.plugin.c_str(), MAX_PATH, fullPlugin, nullptr);
-  options.plugin = fullPlugin;
-  if (!options.seedGiven)
-    options.seed = static_cast<std::uint32_t>(std::time(nullptr)) ^ GetTickCount();
-  std::printf("vagrel-validate %s, seed %u (repeat with --seed %u)\n", options.plugin.c_str(),
+  std::printf("vagrel-validate %s: %s, seed %u (repeat with --seed %u)\n", pluginPath.c_str(),
+              options.vagrel ? "the contract checks and Vagrel's own" : "the contract checks",
               options.seed, options.seed);
   std::fflush(stdout);
 
-  int run = 0, failed = 0;
-  for (std::size_t i = 0; i < checkCount(); ++i) {
-    const Check& check = checks()[i];
-    if (!options.check.empty() && options.check != check.name) continue;
-    ++run;
+  int counts[5] = {};
+  std::vector<std::string> windows;
+  for (const Check& check : checkRegistry()) {
+    const bool named =
+        std::find(options.checks.begin(), options.checks.end(), check.name) != options.checks.end();
+    if (options.checks.empty() ? (check.level == Level::vagrel && !options.vagrel) : !named)
+      continue;
     const ULONGLONG start = GetTickCount64();
-    std::vector<std::string> table;
-    const std::string line = runCheckInChild(options, check, self, table);
-    if (line.rfind("PASS", 0) != 0) ++failed;
-    std::printf("%-16s %s (%.1f s)\n", check.name, line.c_str(),
+    const CheckReport report = runCheckInChild(
+        {self, pluginPath, check.name, options.seed, options.vagrel, options.stallLimit});
+    ++counts[static_cast<int>(report.outcome)];
+    std::string line = report.detail;
+    const std::string& rule = report.rule.empty() ? report.checkingRule : report.rule;
+    if (report.outcome == Outcome::fail && !report.rule.empty()) {
+      line = "broke the rule \"" + report.rule + "\": " + report.detail;
+    } else if ((report.outcome == Outcome::crash || report.outcome == Outcome::hang) &&
+               !rule.empty()) {
+      line = report.detail + "; while checking the rule \"" + rule + "\"";
+    }
+    std::printf("%-16s %-5s %s (%.1f s)\n", check.name, outcomeWord(report.outcome), line.c_str(),
                 static_cast<double>(GetTickCount64() - start) / 1000.0);
-    for (const std::string& row : table) std::printf("    %s\n", row.c_str());
+    for (const std::string& note : report.notes) std::printf("    note: %s\n", note.c_str());
+    for (const std::string& row : report.table) std::printf("    %s\n", row.c_str());
+    if (report.outcome != Outcome::pass && report.outcome != Outcome::skip) {
+      std::printf("    repeat: vagrel-validate %s --check %s --seed %u%s\n",
+                  fileName(pluginPath).c_str(), check.name, options.seed,
+                  check.level == Level::vagrel ? " --vagrel" : "");
+    }
+    for (const std::string& title : report.windowsShown) {
+      if (std::find(windows.begin(), windows.end(), title) == windows.end())
+        windows.push_back(title);
+    }
     std::fflush(stdout);
+    if (report.pluginUnusable) {
+      std::printf("no further check can run on a plug-in that does not load with its entry\n");
+      return exitCannotCheck;
+    }
   }
-  if (run == 0) {
-    std::printf("no check named %s\n", options.check.c_str());
-    return 2;
-  }
-  std::printf("%d of %d checks failed\n", failed, run);
-  return failed == 0 ? 0 : 1;
+  std::string shown;
+  for (const std::string& title : windows) shown += (shown.empty() ? "\"" : ", \"") + title + "\"";
+  std::printf("windows the plug-in showed: %s\n", shown.empty() ? "none" : shown.c_str());
+  const int failed = counts[static_cast<int>(Outcome::fail)] +
+                     counts[static_cast<int>(Outcome::crash)] +
+                     counts[static_cast<int>(Outcome::hang)];
+  std::printf("verdict: %d checks, %d passed, %d skipped, %d failed (%d crashed, %d hung)\n",
+              counts[0] + counts[1] + counts[2] + counts[3] + counts[4],
+              counts[static_cast<int>(Outcome::pass)], counts[static_cast<int>(Outcome::skip)],
+              failed, counts[static_cast<int>(Outcome::crash)],
+              counts[static_cast<int>(Outcome::hang)]);
+  return failed == 0 ? exitPassed : exitFailed;
 }

@@ -1,0 +1,70 @@
+// A check of the validator: one row of the registry, run in a child process of its own on the
+// host thread, with the plug-in's windows answered from the dialog driver's thread. What the
+// parent process learns of it is typed (an outcome, the rule it broke), never found in texts.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/host_interface.h"
+
+class DialogDriver;
+class PlainHostWindow;
+
+enum class Outcome { pass, fail, crash, hang, skip };
+
+// Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
+// library to its own behaviour: its dialog, its paths against the oracle, its exports.
+enum class Level { contract, vagrel };
+
+struct Verdict {
+  Outcome outcome = Outcome::fail;
+  const char* rule = nullptr;  // the hostrule text a failure broke; none for Vagrel's own
+  std::string detail;
+  std::vector<std::string> table;  // printed under the check's line
+};
+
+Verdict pass(std::string detail);
+Verdict fail(const char* rule, std::string detail);
+Verdict skip(std::string why);
+
+struct CheckContext {
+  std::string pluginPath;
+  std::string moduleName;  // the file name, as the loader knows the module
+  std::uint32_t seed = 0;
+  // With --vagrel the contract checks type the texts of Vagrel's dialog and hold every path to
+  // the oracle as well.
+  bool vagrel = false;
+  PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
+  HWND hostWindow = nullptr;
+  DialogDriver* driver = nullptr;  // answers any window the call shows
+  HMODULE plugin = nullptr;        // loaded before the check, except for the checks that load it
+  XmodelerEntry entry = nullptr;
+};
+
+struct Check {
+  const char* name;
+  const char* description;  // one line, for --list and --help
+  Level level;
+  Verdict (*run)(CheckContext& context);
+  bool loadsPluginItself;
+};
+
+const std::vector<Check>& checkRegistry();
+
+// A check that makes no progress for this long is taken to hang: no single call of a plug-in
+// (its windows answered, its path made) takes that long, however loaded the machine.
+inline constexpr int defaultStallSeconds = 120;
+
+// What the child tells the parent as the check goes, in the report the parent reads once the
+// child has ended.
+void reportNote(const std::string& line);
+// The rule the check is holding the plug-in to from now on: a crash or a hang names it.
+void checking(const char* rule);
+// A call of the plug-in, or a load, is done: the check is making progress.
+void reportProgress();
+// The title of a window the plug-in showed; each is reported once.
+void reportWindowShown(const std::string& title);

@@ -1,0 +1,234 @@
+// The host's side of the model: arrays that move, hosts that refuse or misbehave, extreme host
+// values and a null record. Each case is one confirmed call; a fault of the plug-in shows as a
+// broken rule, or as a crash on one of the host's no-access pages.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "checks.h"
+#include "vagrel_user.h"
+
+namespace {
+
+struct HostCase {
+  const char* what;
+  Texts texts;  // typed with --vagrel
+  HostSettings settings;
+};
+
+// Runs the cases; the number of vertices the plug-in added, or a failed verdict.
+std::optional<Verdict> runCases(CheckContext& c, const std::vector<HostCase>& cases,
+                                std::int64_t& vertices, std::string& shown) {
+  GuardedHost host;
+  for (const HostCase& hostCase : cases) {
+    CallResult call;
+    if (auto verdict =
+            confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what, &call)) {
+      return verdict;
+    }
+    vertices += host.vertexCount() - hostCase.settings.existingVertices;
+    shown = windowsShown(call);
+  }
+  return std::nullopt;
+}
+
+HostSettings withModel(std::int32_t vertices, std::int32_t edges,
+                       std::array<std::int32_t, 3> cursor) {
+  HostSettings settings;
+  settings.existingVertices = vertices;
+  settings.existingEdges = edges;
+  settings.cursor = cursor;
+  return settings;
+}
+
+HostSettings movingEveryCall(HostSettings settings) {
+  settings.movesOnEveryCall = true;
+  return settings;
+}
+
+}  // namespace
+
+Verdict movingArrays(CheckContext& c) {
+  checking(hostrule::rereadAfterHostCall);
+  const HostSettings plain;
+  const HostSettings model = withModel(5, 3, {-40, 17, 900});
+  const std::vector<HostCase> cases = {
+      {"empty model", defaultTexts, plain},
+      {"empty model", {"200", "1", "0.5", "0"}, plain},
+      {"a model of 5 vertices", {"37", "-0.5", "3", "0.001"}, model},
+      {"a model of 5 vertices", {"2", "0.10", "0.10", "0.10"}, model},
+      {"empty model", {"1", "5", "5", "5"}, plain},
+      {"a model of 5 vertices", {"0", "5", "5", "5"}, model},
+      {"empty model", {"64", "0", "0", "0"}, plain},
+      {"the array moving on every call", {"50", "0.2", "0.2", "0.2"}, movingEveryCall(plain)},
+      {"the array moving on every call, a model of 5 vertices", defaultTexts,
+       movingEveryCall(model)},
+  };
+  std::int64_t vertices = 0;
+  std::string shown;
+  if (auto verdict = runCases(c, cases, vertices, shown)) return *verdict;
+  return pass(std::to_string(cases.size()) + " calls, " + std::to_string(vertices) +
+              " vertices added; each reservation (and in two calls every host call) moved the "
+              "array to a new block and made the old one inaccessible" +
+              (c.vagrel ? "; every path the oracle's" : "") + "; the plug-in " + shown);
+}
+
+Verdict failingHost(CheckContext& c) {
+  checking(hostrule::surviveRefusalsAndNullRecord);
+  std::vector<HostCase> cases;
+  static const std::string names[] = {"appends refused from the 1st on",
+                                      "from the 2nd on",
+                                      "from the 3rd on",
+                                      "from the 7th on",
+                                      "from the 20th on",
+                                      "from the 21st on"};
+  const std::int32_t failures[] = {1, 2, 3, 7, 20, 21};
+  for (std::size_t i = 0; i < 6; ++i) {
+    for (std::int32_t existing : {0, 4}) {
+      HostSettings settings = withModel(existing, existing > 0 ? 2 : 0, {0, 0, 0});
+      settings.appendFailsFrom = failures[i];
+      cases.push_back({names[i].c_str(), {"20", "0.25", "0.5", "0.75"}, settings});
+    }
+  }
+  std::int64_t vertices = 0;
+  std::string shown;
+  if (auto verdict = runCases(c, cases, vertices, shown)) return *verdict;
+  return pass(std::to_string(cases.size()) +
+              " calls with a host that refuses appends from the 1st, 2nd, 3rd, 7th, 20th or 21st "
+              "on: no call after a refusal, the notification and the result as the model "
+              "changed; " +
+              std::to_string(vertices) + " vertices added" +
+              (c.vagrel ? ", every path the oracle's" : ""));
+}
+
+Verdict hostFaults(CheckContext& c) {
+  checking(hostrule::stopAfterHostFault);
+  GuardedHost host;
+  struct FaultCase {
+    const char* what;
+    HostFault fault;
+    std::int32_t at;
+  };
+  const FaultCase faults[] = {
+      {"the 1st append adds two vertices", HostFault::appendAddsTwo, 1},
+      {"the 3rd append adds two vertices", HostFault::appendAddsTwo, 3},
+      {"the vertex list is null after the 1st append", HostFault::listNullAfterAppend, 1},
+      {"the vertex list is null after the 4th append", HostFault::listNullAfterAppend, 4},
+      {"the 1st edge reservation adds a vertex", HostFault::edgeReservationAddsVertex, 1},
+      {"the 3rd edge reservation adds a vertex", HostFault::edgeReservationAddsVertex, 3},
+  };
+  int happened = 0;
+  for (const FaultCase& f : faults) {
+    HostSettings settings = withModel(3, 1, {11, -12, 13});
+    settings.movesOnEveryCall = true;
+    settings.fault = f.fault;
+    settings.faultAt = f.at;
+    host.reset(settings);
+    const CallResult call = callPlugin(c, host, confirmByEnter());
+    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, f.what);
+    if (!call.dialog.error.empty()) return unansweredWindow(call, f.what);
+    happened += host.faulted() ? 1 : 0;
+  }
+  if (happened == 0) {
+    return skip(
+        "the plug-in made no call that these faults come at (it added no vertex or edge when "
+        "confirmed), so none of them happened");
+  }
+  return pass(std::to_string(happened) + " of 6 host faults happened (" +
+              "an append adding two vertices, a null vertex list after an append, an edge "
+              "reservation adding a vertex; the array moving on every call): after each, no "
+              "further call but notifyModelChanged, no write outside the array");
+}
+
+Verdict extremeHost(CheckContext& c) {
+  checking(hostrule::nothingEscapes);
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+  const auto limited = [](double referenceLength, std::array<std::int32_t, 3> cursor,
+                          std::int32_t limit) {
+    HostSettings settings;
+    settings.referenceLength = referenceLength;
+    settings.cursor = cursor;
+    settings.vertexLimit = limit;
+    return settings;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<HostCase> cases = {
+      {"999999999999999 vertices",
+       {"999999999999999", "0.10", "0.10", "0.10"},
+       limited(1000, {0, 0, 0}, 3000)},
+      {"2147483647 vertices", {"2147483647", "1", "1", "1"}, limited(1000, {0, 0, 0}, 2500)},
+      {"4294967297 vertices", {"4294967297", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
+      {"2147483648 vertices", {"2147483648", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
+      {"reference length 2^30 - 1",
+       {"300", "1", "-1", "0.5"},
+       limited(1073741823.0, {0, 0, 0}, 1000)},
+      {"reference length 2^30", {"300", "1", "-1", "-1"}, limited(1073741824.0, {0, 0, 0}, 1000)},
+      {"reference length 715827882",
+       {"300", "-1", "1", "0"},
+       limited(715827882.0, {0, 0, 0}, 1000)},
+      {"reference length 715827883",
+       {"300", "-1", "-1", "1"},
+       limited(715827883.0, {0, 0, 0}, 1000)},
+      {"reference length 2^31", {"300", "1", "-1", "2"}, limited(2147483648.0, {0, 0, 0}, 1000)},
+      {"ratios beyond 2^32", {"300", "4.3e9", "1e308", "+INF"}, limited(1.0, {0, 0, 0}, 1000)},
+      {"ratios beyond the doubles",
+       {"300", "-1E400", "+NAN", "1e-400"},
+       limited(1.0, {0, 0, 0}, 1000)},
+      {"the cursor at the int32 edges",
+       {"500", "1", "1", "1"},
+       limited(1073741823.0, {top - 10, bottom + 10, top}, 1000)},
+      {"the cursor at the int32 edges",
+       {"500", "-1", "-1", "-1"},
+       limited(715827882.0, {top, bottom, 0}, 1000)},
+      {"the cursor at the int32 edges",
+       {"500", "1e-6", "-1e-6", "0.5"},
+       limited(2147483647.0, {top - 1, bottom + 1, bottom}, 1000)},
+      {"a million vertices asked, 2000 taken",
+       {"1000000", "1", "1", "1"},
+       limited(1000, {0, 0, 0}, 2000)},
+      {"leading zeros", {"0000002", "1", "1", "1"}, limited(1000, {0, 0, 0}, 100)},
+      {"reference length 0", defaultTexts, limited(0.0, {bottom, top, 0}, 100)},
+      {"reference length -1000", defaultTexts, limited(-1000.0, {0, 0, 0}, 100)},
+      {"reference length 1e-300", defaultTexts, limited(1e-300, {0, 0, 0}, 100)},
+      {"reference length 123.456", defaultTexts, limited(123.456, {0, 0, 0}, 100)},
+      {"reference length NaN", defaultTexts, limited(nan, {0, 0, 0}, 100)},
+      {"reference length infinite", defaultTexts, limited(infinity, {0, 0, 0}, 100)},
+  };
+  std::int64_t vertices = 0;
+  std::string shown;
+  // With --vagrel the texts are typed and every path is the oracle's; a NaN or infinite length
+  // has no oracle of its own beyond the contract.
+  std::vector<HostCase> run = cases;
+  if (c.vagrel) {
+    run.erase(std::remove_if(
+                  run.begin(), run.end(),
+                  [](const HostCase& h) { return !std::isfinite(h.settings.referenceLength); }),
+              run.end());
+  }
+  if (auto verdict = runCases(c, run, vertices, shown)) return *verdict;
+  return pass(std::to_string(run.size()) +
+              " calls with the cursor at the int32 edges, reference lengths of 0, negative, "
+              "tiny, huge" +
+              std::string(c.vagrel ? "" : ", NaN and infinite") +
+              " and hosts that fill up: " + std::to_string(vertices) + " vertices added" +
+              (c.vagrel ? ", every path the oracle's (texts typed as in each case)" : ""));
+}
+
+Verdict nullRecord(CheckContext& c) {
+  checking(hostrule::surviveRefusalsAndNullRecord);
+  for (const auto& [what, user] :
+       {std::pair{"confirmed", confirmByEnter()}, std::pair{"cancelled", cancelByEscape()}}) {
+    const CallResult call = callPluginWithRecord(c, nullptr, user);
+    if (const auto breach = conventionBreach(call)) return breachVerdict(*breach, what);
+    if (call.result) {
+      return fail(hostrule::resultTellsChange,
+                  std::string("a call with a null record, ") + what +
+                      ", returned true, but no model can have changed");
+    }
+  }
+  return pass("a null record, confirmed and cancelled: no fault, result false");
+}

@@ -1,0 +1,286 @@
+// What a call must leave of the host's thread: the floating-point settings in every state a host
+// may have made, the locale, the current folder, the cursor and the window procedure.
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "checks.h"
+#include "oracle/text_model.h"
+#include "vagrel_user.h"
+
+namespace {
+
+struct ThreadState {
+  std::string locale;
+  std::string decimalPoint;
+  std::string directory;
+  HCURSOR cursor = nullptr;
+  LONG_PTR procedure = 0;
+  bool windowUsable = false;
+};
+
+ThreadState snapshot(HWND window) {
+  ThreadState s;
+  s.locale = std::setlocale(LC_ALL, nullptr);
+  s.decimalPoint = std::localeconv()->decimal_point;
+  char directory[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  s.directory = directory;
+  s.cursor = GetCursor();
+  s.procedure = GetWindowLongPtrA(window, GWLP_WNDPROC);
+  s.windowUsable = IsWindow(window) && IsWindowEnabled(window);
+  return s;
+}
+
+std::string compareState(const FloatingPointControl& a, const FloatingPointControl& b) {
+  std::ostringstream out;
+  if (a.x87 != b.x87) out << "x87 control word " << std::hex << a.x87 << "->" << b.x87 << "; ";
+  if ((a.mxcsr & mxcsrSettingBits) != (b.mxcsr & mxcsrSettingBits)) {
+    out << "MXCSR " << std::hex << a.mxcsr << "->" << b.mxcsr << "; ";
+  }
+  return out.str();
+}
+
+std::string compareState(const ThreadState& a, const ThreadState& b) {
+  std::ostringstream out;
+  if (a.locale != b.locale) out << "locale " << a.locale << "->" << b.locale << "; ";
+  if (a.decimalPoint != b.decimalPoint)
+    out << "decimal point " << a.decimalPoint << "->" << b.decimalPoint << "; ";
+  if (a.directory != b.directory)
+    out << "current folder " << a.directory << "->" << b.directory << "; ";
+  if (a.cursor != b.cursor) out << "cursor changed; ";
+  if (a.procedure != b.procedure) out << "host window procedure changed; ";
+  if (!b.windowUsable) out << "host window destroyed or disabled; ";
+  return out.str();
+}
+
+const struct {
+  const char* name;
+  std::uint16_t bits;  // x87 control word bits 8-9
+} x87Precisions[] = {{"24", 0x000}, {"53", 0x200}, {"64", 0x300}};
+const struct {
+  const char* name;
+  std::uint32_t bits;
+} denormalSettings[] = {{"FTZ/DAZ off", 0},
+                        {"FTZ on", flushToZero},
+                        {"DAZ on", denormalsAreZero},
+                        {"FTZ/DAZ on", flushToZero | denormalsAreZero}};
+const char* const commaLocale = "German_Germany.1252";
+
+// One state a host may have left on its thread when it calls.
+struct HostState {
+  unsigned sseRounding;
+  unsigned x87Rounding;
+  unsigned x87Precision;
+  unsigned denormals;
+  bool comma;
+
+  const char* locale() const { return comma ? commaLocale : "C"; }
+
+  FloatingPointControl control(const FloatingPointControl& hosts) const {
+    FloatingPointControl control;
+    control.x87 = static_cast<std::uint16_t>(
+        (hosts.x87 & ~0xF00U) | x87Rounding << x87RoundingShift | x87Precisions[x87Precision].bits);
+    control.mxcsr = (hosts.mxcsr & ~(0x6000U | flushToZero | denormalsAreZero)) |
+                    sseRounding << mxcsrRoundingShift | denormalSettings[denormals].bits;
+    return control;
+  }
+
+  std::string name() const {
+    return std::string("SSE ") + roundingModeNames[sseRounding] + ", " +
+           denormalSettings[denormals].name + ", x87 " + roundingModeNames[x87Rounding] + " " +
+           x87Precisions[x87Precision].name + "-bit, locale " + locale();
+  }
+};
+
+// Every combination of the SSE rounding mode, flush-to-zero and denormals-are-zero, the x87
+// rounding mode and the x87 precision, in the order of the table the check prints. The locale
+// alternates, so that each value of every other setting meets both locales.
+std::vector<HostState> hostStates() {
+  std::vector<HostState> states;
+  for (unsigned sse = 0; sse < 4; ++sse) {
+    for (unsigned denormals = 0; denormals < 4; ++denormals) {
+      for (unsigned x87 = 0; x87 < 4; ++x87) {
+        for (unsigned precision = 0; precision < 3; ++precision) {
+          states.push_back(
+              {sse, x87, precision, denormals, (sse + denormals + x87 + precision) % 2 == 1});
+        }
+      }
+    }
+  }
+  return states;
+}
+
+struct RangeCall {
+  double referenceLength;
+  Texts texts;
+};
+
+// Products that a wrong rounding moves across a whole number. 0.29 x 100 lies just below 29:
+// rounded up, or to 24 bits, it gives 29 (and -0.29 gives -29 rounded down). The double 0.53
+// lies just above its decimal; read in single precision it falls below, and x 100 gives 52.
+// 0.7 x 10 lies just below 7 and rounds to 7 only to nearest or up: down or toward zero it
+// gives 6 (and -0.7 gives -6 up or toward zero). 0.5 x 10 is 5 exactly in every mode.
+const RangeCall rangeCalls[] = {
+    {100.0, {"12", "0.29", "0.53", "-0.29"}},
+    {10.0, {"12", "0.7", "-0.7", "0.5"}},
+};
+
+std::string rangesText(const RangeCall& rangeCall) {
+  const Texts& t = rangeCall.texts;
+  const oracle::Parameters parameters =
+      oracle::convertTexts(t[0], t[1], t[2], t[3], rangeCall.referenceLength);
+  std::ostringstream out;
+  out << parameters.ranges[0] << " " << parameters.ranges[1] << " " << parameters.ranges[2]
+      << " at length " << rangeCall.referenceLength;
+  return out.str();
+}
+
+// The table of the states, in the order hostStates() makes them: a row for each SSE rounding
+// mode with flush-to-zero and denormals-are-zero, a column for each x87 rounding mode and
+// precision; `ok` holds each state's outcome.
+std::vector<std::string> stateTable(const std::vector<HostState>& states,
+                                    const std::vector<bool>& ok, bool ranges) {
+  std::string header = "SSE      FTZ DAZ ", precisions = "                 ";
+  for (const char* rounding : roundingModeNames) {
+    char column[32];
+    std::snprintf(column, sizeof column, "| x87 %-8s", rounding);
+    header += column;
+    precisions += "| ";
+    for (const auto& precision : x87Precisions) precisions += std::string(precision.name) + "  ";
+  }
+  std::vector<std::string> table = {header, precisions};
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const HostState& state = states[i];
+    if (state.x87Rounding == 0 && state.x87Precision == 0) {
+      const unsigned bits = denormalSettings[state.denormals].bits;
+      char row[64];
+      std::snprintf(row, sizeof row, "%-8s %-3s %-3s ", roundingModeNames[state.sseRounding],
+                    (bits & flushToZero) != 0 ? "on" : "off",
+                    (bits & denormalsAreZero) != 0 ? "on" : "off");
+      table.emplace_back(row);
+    }
+    if (state.x87Precision == 0) table.back() += "| ";
+    table.back() += ok[i] ? "=   " : "X   ";
+  }
+  table.push_back(std::string("=: ") + (ranges ? "the ranges of the default state, and " : "") +
+                  "the host thread's state unchanged by the calls; X: not so (the first such "
+                  "state is named above)");
+  for (std::string& line : table) line.erase(line.find_last_not_of(' ') + 1);
+  return table;
+}
+
+}  // namespace
+
+// Every state is tried, so that the table shows all that differ. With --vagrel each call types
+// texts whose ranges a wrong rounding changes, and the path is held to the oracle, which
+// computes in the validator's own settings: equal to the oracle means equal to the ranges of
+// the host's default state.
+Verdict threadState(CheckContext& c) {
+  checking(hostrule::leaveThreadAsFound);
+  GuardedHost host;
+  if (std::setlocale(LC_ALL, commaLocale) == nullptr)
+    return fail(nullptr, std::string("validator error: cannot set the locale ") + commaLocale);
+  if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+    return fail(nullptr, std::string("validator error: the locale ") + commaLocale +
+                             " has no comma decimal point here");
+  }
+  std::setlocale(LC_ALL, "C");
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  SetCurrentDirectoryA(temp);
+  // The host's window sets no cursor of its own; the arrow is what a dialog shows too.
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const FloatingPointControl hosts = floatingPointControl();
+  const std::vector<HostState> states = hostStates();
+  std::vector<bool> ok;
+  Verdict first = pass("");
+  int calls = 0;
+  for (const HostState& state : states) {
+    const FloatingPointControl control = state.control(hosts);
+    const std::string where = state.name();
+    std::optional<Verdict> problem;
+    for (int round = 0; round < 2; ++round) {
+      HostSettings settings;
+      if (c.vagrel) settings.referenceLength = rangeCalls[round].referenceLength;
+      host.reset(settings);
+      SetCursor(arrow);
+      std::setlocale(LC_ALL, state.locale());
+      const ThreadState before = snapshot(c.hostWindow);
+      DialogSeen seen;
+      const CallOptions options{nullptr, &control};
+      // Without --vagrel: confirmed, then cancelled.
+      const CallResult call =
+          c.vagrel
+              ? callPlugin(c, host, asVagrelUser(typeAndConfirm(rangeCalls[round].texts), seen),
+                           options)
+              : callPlugin(c, host, round == 0 ? confirmByEnter() : cancelByEscape(), options);
+      const ThreadState after = snapshot(c.hostWindow);
+      std::setlocale(LC_ALL, "C");  // the oracle converts in the C locale
+      if (!compareState(control, call.controlBefore).empty()) {
+        return fail(nullptr, "validator error: the thread took " +
+                                 compareState(control, call.controlBefore) + " (" + where + ")");
+      }
+      ++calls;
+      if (problem) continue;
+      const std::string changed =
+          compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+      if (!changed.empty()) {
+        problem = fail(hostrule::leaveThreadAsFound,
+                       "the call changed " + changed + "in (" + where + ")");
+      } else if (const auto breach = contractBreach(host, call)) {
+        problem = breachVerdict(*breach, where);
+      } else if (c.vagrel) {
+        const std::string wrong = verifyConfirmed(host, call, seen, rangeCalls[round].texts);
+        if (!wrong.empty()) problem = fail(nullptr, wrong + " (" + where + ")");
+      } else if (!call.dialog.error.empty()) {
+        problem = unansweredWindow(call, where);
+      }
+    }
+    ok.push_back(!problem);
+    if (problem && first.outcome == Outcome::pass) first = *problem;
+  }
+  if (c.vagrel && first.outcome == Outcome::pass) {
+    // Vagrel's cancelled call reads no record, and leaves the state alone as well.
+    const HostState cancelState = {2, 3, 0, 3, true};
+    const FloatingPointControl control = cancelState.control(hosts);
+    SetCursor(arrow);
+    std::setlocale(LC_ALL, cancelState.locale());
+    const ThreadState before = snapshot(c.hostWindow);
+    DialogSeen seen;
+    const CallResult call = callPluginWithRecord(
+        c, inaccessibleRecord(), asVagrelUser(pressKeys({VK_ESCAPE}), seen), {nullptr, &control});
+    const ThreadState after = snapshot(c.hostWindow);
+    std::setlocale(LC_ALL, "C");
+    const std::string changed =
+        compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+    if (!changed.empty()) {
+      first = fail(hostrule::leaveThreadAsFound,
+                   "a cancelled call changed " + changed + "in (" + cancelState.name() + ")");
+    } else if (call.result) {
+      first = fail(hostrule::resultTellsChange, "a cancelled call gave true");
+    }
+  }
+  const auto failed = std::count(ok.begin(), ok.end(), false);
+  Verdict verdict = first;
+  if (failed != 0 || verdict.outcome != Outcome::pass) {
+    if (failed != 0) {
+      verdict.detail = std::to_string(failed) + " of " + std::to_string(states.size()) +
+                       " states failed; the first: " + first.detail;
+    }
+  } else {
+    verdict = pass(
+        std::to_string(states.size()) + " states, every combination in the table below, " +
+        std::to_string(calls) +
+        (c.vagrel ? " confirmed calls with the ranges " + rangesText(rangeCalls[0]) + " and " +
+                        rangesText(rangeCalls[1]) + " in every state"
+                  : " calls, confirmed and cancelled in each state") +
+        ", the locale C or with a comma in turn: x87 word, MXCSR settings, locale, folder, cursor "
+        "and window procedure kept" +
+        (c.vagrel ? ", by a cancelled call too" : ""));
+  }
+  verdict.table = stateTable(states, ok, c.vagrel);
+  return verdict;
+}

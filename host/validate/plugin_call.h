@@ -1,0 +1,65 @@
+// One call of the plug-in as the validator makes it: on the host thread, through the checked
+// entry call, with whatever window the call shows answered as a user would, and judged by the
+// rules of the contract.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "check.h"
+#include "guarded_host.h"
+#include "host/common/dialog_driver.h"
+#include "host/common/entry_call.h"
+#include "host/common/floating_point_control.h"
+
+// What the user does to each window a call shows.
+using WindowUser = std::function<void(DialogUser&)>;
+
+// Enter: a dialog's default button, as a user confirms.
+WindowUser confirmByEnter();
+// Escape: a dialog's Cancel.
+WindowUser cancelByEscape();
+
+struct CallResult {
+  EntryCall entry;
+  bool result = false;
+  std::uint32_t earliestSeed = 0;  // the clock seconds the call spanned
+  std::uint32_t latestSeed = 0;
+  DialogRun dialog;
+  FloatingPointControl controlBefore;  // as the entry found the host thread's settings
+  FloatingPointControl controlAfter;   // and as it left them
+};
+
+struct CallOptions {
+  HWND window = nullptr;  // the owner passed to the entry; the host window when null
+  // The host's thread has these settings for the entry call alone: set just before it and its
+  // own put back just after, so that no code of the validator runs under them.
+  const FloatingPointControl* control = nullptr;
+};
+
+// Calls the entry with `host`'s record while `user` answers any window; the host judges the
+// call's end.
+CallResult callPlugin(CheckContext& c, GuardedHost& host, const WindowUser& user,
+                      const CallOptions& options = {});
+// The same with a record of the caller's: null, or one the call may not read.
+CallResult callPluginWithRecord(CheckContext& c, HostInterface* record, const WindowUser& user,
+                                const CallOptions& options = {});
+
+// The first rule a call broke, judged by the contract alone: the convention of the entry, the
+// binding's watch on the calls and the result, the host's own bytes. None when it kept them.
+std::optional<ContractBreach> contractBreach(const GuardedHost& host, const CallResult& call);
+std::optional<ContractBreach> conventionBreach(const CallResult& call);
+
+// A failed verdict for a breach, "broke the rule ...", with where it happened.
+Verdict breachVerdict(const ContractBreach& breach, const std::string& where);
+
+// A call whose window did not close on the validator's keys: not a rule the plug-in broke, but
+// nothing more can be judged.
+Verdict unansweredWindow(const CallResult& call, const std::string& where);
+
+// "showed "Make Random Path"" or "showed no window".
+std::string windowsShown(const CallResult& call);
