@@ -39,7 +39,11 @@ if cmake --preset windows && cmake --build --preset windows; then
   # A run that was cut short may have left the prefix on another Windows version.
   if wine_session_start "$root/build/windows" && wine_set_windows_version default; then
     echo "== windows: tests under Wine as $(wine_windows_version), the prefix's default"
-    ctest --preset windows || status=1
+    # The validator's contract run on vagrel.dll waits for the XP pass (label xp_pass): the full
+    # run with Vagrel's own checks covers it here.
+    ctest --preset windows -LE xp_pass || status=1
+    echo "== windows: the validator's messages: --help, --list, files that cannot load, no display"
+    scripts/check-validator-messages.sh || status=1
     echo "== windows: the reference host makes a path headless; its OBJ against the model it held"
     scripts/check-host-run.sh || status=1
     if wine_set_windows_version winxp; then

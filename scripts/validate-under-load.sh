@@ -4,13 +4,16 @@
 # when any run fails. Builds the windows preset first if needed.
 #   scripts/validate-under-load.sh [RUNS] [BUSY-PROCESSES]     (defaults: 10 and 4)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root="$(pwd)"
 runs="${1:-10}"
 busy="${2:-4}"
 
-cmake --preset windows >/dev/null && cmake --build --preset windows --target vagrel vagrel-validate >/dev/null ||
-  { echo "validate-under-load: building vagrel.dll and vagrel-validate.exe failed" >&2; exit 1; }
+if ! { cmake --preset windows >/dev/null &&
+  cmake --build --preset windows --target vagrel vagrel-validate >/dev/null; }; then
+  echo "validate-under-load: building vagrel.dll and vagrel-validate.exe failed" >&2
+  exit 1
+fi
 
 # The programs run from a copy, so that a build meanwhile cannot change them under the runs.
 work="$(mktemp -d)"
@@ -37,13 +40,13 @@ failed=0
 for run in $(seq 1 "$runs"); do
   seed="$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')"
   start="$(date +%s)"
-  output="$(wine "$work/vagrel-validate.exe" "$work/vagrel.dll" --seed "$seed" 2>&1)"
+  output="$(wine "$work/vagrel-validate.exe" "$work/vagrel.dll" --vagrel --seed "$seed" 2>&1)"
   status=$?
-  verdicts="$(printf '%s\n' "$output" | grep -oE '^[a-z-]+ +(PASS|FAIL|HUNG|CRASHED)' | awk '{printf "%s %s, ", $1, $2}')"
+  verdicts="$(printf '%s\n' "$output" | grep -oE '^[a-z-]+ +(PASS|FAIL|CRASH|HANG|SKIP)' | awk '{printf "%s %s, ", $1, $2}')"
   echo "run $run: seed $seed, exit $status, $(( $(date +%s) - start )) s: ${verdicts%, }"
   if [ "$status" -ne 0 ]; then
     failed=$((failed + 1))
-    printf '%s\n' "$output" | grep -E '^[a-z-]+ +(FAIL|HUNG|CRASHED)' | sed 's/^/  /'
+    printf '%s\n' "$output" | grep -E '^[a-z-]+ +(FAIL|CRASH|HANG)' | sed 's/^/  /'
   fi
 done
 echo "validate-under-load: $failed of $runs runs failed"

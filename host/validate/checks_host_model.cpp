@@ -51,7 +51,7 @@ HostSettings movingEveryCall(HostSettings settings) {
 }  // namespace
 
 Verdict movingArrays(CheckContext& c) {
-  checking(hostrule::rereadAfterHostCall);
+  checking(hostrule::nothingEscapes);  // a stale or stray access is told by the page it hit
   const HostSettings plain;
   const HostSettings model = withModel(5, 3, {-40, 17, 900});
   const std::vector<HostCase> cases = {
@@ -76,7 +76,7 @@ Verdict movingArrays(CheckContext& c) {
 }
 
 Verdict failingHost(CheckContext& c) {
-  checking(hostrule::surviveRefusalsAndNullRecord);
+  checking(hostrule::nothingEscapes);
   std::vector<HostCase> cases;
   static const std::string names[] = {"appends refused from the 1st on",
                                       "from the 2nd on",

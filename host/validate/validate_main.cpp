@@ -208,8 +208,10 @@ int main(int argc, char** argv) {
   // A file that cannot load is told once, with why, before any check.
   const std::wstring notLoadable = problemBeforeLoading(widen(pluginPath));
   if (!notLoadable.empty()) {
-    std::fprintf(stderr, "vagrel-validate: %s %s\n", options.plugin.c_str(),
-                 narrow(notLoadable).c_str());
+    const bool missing = GetFileAttributesA(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES;
+    std::fprintf(stderr, "vagrel-validate: %s %s%s\n", options.plugin.c_str(),
+                 narrow(notLoadable).c_str(),
+                 missing ? " (give the path of the plug-in's DLL, as seen from this folder)" : "");
     return exitCannotCheck;
   }
   setWindowsManagedUnderWine(false);

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Checks a plug-in against the host contract with vagrel-validate.exe under Wine:
+#   scripts/validate.sh PLUGIN.dll [--vagrel] [--check NAME[,NAME...]] [--seed N] [--stall-limit S]
+#   scripts/validate.sh --help | --list
+# The plug-in's path is taken as typed, from the folder you run it in. Builds what is missing,
+# starts a virtual display when DISPLAY is not set (and the Wine prefix in build/windows), and
+# exits with the validator's status: 0 no check failed, 1 one did, 2 wrong arguments, 3 the
+# plug-in cannot be checked at all.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/windows"
+
+fail() {
+  echo "validate: $*" >&2
+  exit 3
+}
+
+# The plug-in's path as the user typed it becomes an absolute one, which Wine maps to its Z:
+# drive; the values of the options stay as they are.
+args=()
+takes_value=""
+for arg in "$@"; do
+  if [ -z "$takes_value" ] && [ "${arg#-}" = "$arg" ] && [ "${arg#/}" = "$arg" ]; then
+    arg="$PWD/$arg"
+  fi
+  case "$arg" in
+    --check | --seed | --stall-limit) takes_value=yes ;;
+    *) takes_value="" ;;
+  esac
+  args+=("$arg")
+done
+
+if [ ! -x "$build/vagrel-validate.exe" ] || [ ! -f "$build/build.ninja" ]; then
+  (cd "$root" &&
+    scripts/install-deps.sh &&
+    cmake --preset windows >/dev/null &&
+    cmake --build --preset windows --target vagrel-validate vagrel) ||
+    fail "installing the tools or building vagrel-validate.exe failed"
+else
+  cmake --build "$build" --target vagrel-validate vagrel >/dev/null ||
+    fail "building vagrel-validate.exe failed"
+fi
+
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [ -z "${DISPLAY:-}" ]; then
+  # shellcheck source=scripts/wine-session.sh
+  . "$root/scripts/wine-session.sh"
+  trap wine_session_stop EXIT
+  wine_session_start "$build" || fail "the virtual display could not be started"
+fi
+wine "$build/vagrel-validate.exe" "${args[@]}"
