@@ -13,6 +13,7 @@
 
 #include "host/common/dialog_driver.h"
 #include "host/common/entry_call.h"
+#include "host/common/plain_host_window.h"
 #include "path/random_path.h"
 #include "oracle/path_model.h"
 #include "reference_loops.h"
@@ -95,14 +96,6 @@ void VAGREL_CALL timedNotify() { notified = now(); }
 class Caller {
  public:
   Caller() {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VagrelBenchmarkHost";
-    RegisterClassA(&windowClass);
-    window_ =
-        CreateWindowA("VagrelBenchmarkHost", "benchmark host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                      100, 100, 400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
     library_ = LoadLibraryA("vagrel.dll");
     entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(
                                        GetProcAddress(library_, "_Xmodeler")))
@@ -110,11 +103,10 @@ class Caller {
   }
   ~Caller() {
     if (library_ != nullptr) FreeLibrary(library_);
-    DestroyWindow(window_);
   }
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
-  bool ready() const { return window_ != nullptr && entry_ != nullptr; }
+  bool ready() const { return window_.handle() != nullptr && entry_ != nullptr; }
 
   struct Call {
     bool result = false;
@@ -128,7 +120,7 @@ class Caller {
     call.dialog = driver_.drive(
         [&] {
           call.firstSecond = static_cast<std::uint32_t>(std::time(nullptr));
-          call.result = callEntry(entry_, window_, 0, record).result();
+          call.result = callEntry(entry_, window_.handle(), 0, record).result();
           call.lastSecond = static_cast<std::uint32_t>(std::time(nullptr));
         },
         [vertices](DialogUser& user) {
@@ -140,7 +132,7 @@ class Caller {
 
  private:
   DialogDriver driver_;
-  HWND window_ = nullptr;
+  PlainHostWindow window_{"benchmark host", {100, 100, 500, 400}};
   HMODULE library_ = nullptr;
   XmodelerEntry entry_ = nullptr;
 };

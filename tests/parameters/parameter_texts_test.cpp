@@ -111,13 +111,13 @@ TEST_F(ParameterTextsTest, TheConversionDoesNotDependOnTheProcessLocale) {
 }
 
 #if defined(__i386__) || defined(__x86_64__)
-std::uint16_t x87ControlWord() {
-  std::uint16_t word = 0;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
+std::uint16_t x87ControlWord() { return floatingPointControl().x87; }
 
-void setX87ControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+void setX87ControlWord(std::uint16_t word) {
+  FloatingPointControl control = floatingPointControl();
+  control.x87 = word;
+  setFloatingPointControl(control);
+}
 
 // A host thread may run the x87 unit at 24-bit precision or with another rounding; the
 // conversion gives the same numbers and leaves the control word as it found it.
@@ -141,13 +141,13 @@ TEST_F(ParameterTextsTest, TheConversionDoesNotDependOnTheX87ControlWord) {
 // Nor on the SSE rounding mode, flush-to-zero or denormals-are-zero, which it leaves as it found
 // them. (The status flags are no setting: a conversion may raise the inexact flag.)
 TEST_F(ParameterTextsTest, TheConversionDoesNotDependOnTheSseSettings) {
-  constexpr unsigned mxcsrSettings = 0xFFC0;
   for (const FloatingPointSetting& setting : floatingPointSettings) {
     withFloatingPointSetting(setting, [&] {
       auto expectRanges = [&](std::int32_t x, std::int32_t y, std::int32_t z) {
-        const unsigned before = _mm_getcsr();
+        const std::uint32_t before = floatingPointControl().mxcsr;
         convertParameterTexts();
-        EXPECT_EQ(_mm_getcsr() & mxcsrSettings, before & mxcsrSettings) << setting.name();
+        EXPECT_EQ(floatingPointControl().mxcsr & mxcsrSettingBits, before & mxcsrSettingBits)
+            << setting.name();
         EXPECT_EQ(pathParameters.rangeX, x) << setting.name() << ": " << parameterTexts.ratioXText;
         EXPECT_EQ(pathParameters.rangeY, y) << setting.name() << ": " << parameterTexts.ratioYText;
         EXPECT_EQ(pathParameters.rangeZ, z) << setting.name() << ": " << parameterTexts.ratioZText;

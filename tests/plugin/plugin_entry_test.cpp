@@ -114,7 +114,7 @@ TEST(PluginEntry, EveryWayOfCancellingReturnsFalseAndLeavesHostAndCursorAlone) {
   for (const CancelCase& c : cases) {
     SCOPED_TRACE(c.how);
     PluginHost host;
-    GuardedRecord unreadable;
+    NoAccessRecord unreadable;
 
     const CallOutcome outcome = host.call(c.script, unreadable.get());
 
@@ -176,7 +176,7 @@ TEST(PluginEntry, NullRecordReturnsFalseWithoutDialog) {
 TEST(PluginEntry, CallFromAMessageDuringTheDialogReturnsFalseAtOnce) {
   PluginHost host;
   prepareModel(host);
-  GuardedRecord unreadable;
+  NoAccessRecord unreadable;
   bool nestedResult = true;
   int dialogsDuringNestedCall = 0;
   std::string vertexTextAfter;
@@ -221,7 +221,7 @@ BOOL CALLBACK closeDialogsOfThread(HWND window, LPARAM) {
 TEST(PluginEntry, CallFromAnotherThreadDuringTheDialogReturnsFalseAtOnce) {
   PluginHost host;
   prepareModel(host);
-  GuardedRecord unreadable;
+  NoAccessRecord unreadable;
   ThreadCall call{host.entry(), host.window(), unreadable.get(), true};
   DWORD waited = WAIT_FAILED;
   const DialogScript script = [&](DialogUser& u) {
