@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What an author of a plug-in meets first in the validator, shown and checked: --help, --list, a
-# missing file, a 64-bit file, a DLL whose dependency is missing, wrong arguments and a run
-# without a display. Each must end with its exit status and say what is wrong in plain words.
+# missing file, a 64-bit file, a DLL whose dependency is missing, wrong arguments, a correct
+# plug-in that is not Vagrel and a run without a display. Each must end with its exit status and say what is wrong in plain words.
 # Runs inside the test command's Wine session (DISPLAY and WINEPREFIX set), after the build.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,6 +36,9 @@ expect "a seed that is no number" 2 '--seed takes a whole number from 0 to 42949
   "${validate[@]}" "$build/vagrel.dll" --seed abc
 expect "a check that does not exist" 2 'there is no check "nosuch"; the checks: binary, ' \
   "${validate[@]}" "$build/vagrel.dll" --check nosuch
+expect "a correct plug-in that is not Vagrel" 0 \
+  "verdict: 9 checks, 8 passed, 1 skipped, 0 failed" \
+  "${validate[@]}" "$build/contract_no_dialog.dll" --seed 1
 expect "a run without a display" 3 "no display: " \
   env -u DISPLAY wine "$build/vagrel-validate.exe" "$build/vagrel.dll"
 
