@@ -9,6 +9,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/common/dialog_template.h"
 #include "host/common/wine_windows.h"
@@ -122,3 +123,42 @@ TEST(DialogDriver, TypesTheWholeTextWhenTheFieldIsSelectedAgainUnderTheKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two dialogs of the test's own, one after the other, as a call of a plug-in may show them.
+INT_PTR runTwoDialogs() {
+  const INT_PTR first = runDialog();
+  return first == IDOK ? runDialog() : first;
+}
+
+}  // namespace
+
+// Made with no title, the driver answers whatever windows the call shows, as many as come, and
+// reports their titles; Enter is the default button, Escape Cancel. A call that shows none is
+// no error.
+TEST(DialogDriver, WithoutATitleAnswersEveryWindowTheCallShows) {
+  DialogDriver driver(L"");
+  const struct {
+    const char* what;
+    INT_PTR (*call)();
+    UINT key;
+    INT_PTR result;
+    std::size_t windows;
+  } cases[] = {
+      {"Enter", runDialog, VK_RETURN, IDOK, 1},
+      {"Escape", runDialog, VK_ESCAPE, IDCANCEL, 1},
+      {"Enter twice", runTwoDialogs, VK_RETURN, IDOK, 2},
+      {"no window", [] { return INT_PTR{7}; }, VK_RETURN, 7, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    INT_PTR result = 0;
+    const DialogRun run =
+        driver.drive([&] { result = c.call(); }, [&c](DialogUser& u) { u.press(c.key); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.dialogSeen, c.windows > 0);
+    EXPECT_EQ(run.titles, std::vector<std::string>(c.windows, "Driver Test"));
+  }
+}
