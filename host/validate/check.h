@@ -66,5 +66,7 @@ void reportNote(const std::string& line);
 void checking(const char* rule);
 // A call of the plug-in, or a load, is done: the check is making progress.
 void reportProgress();
+// The plug-in cannot be loaded with its entry: no further check can run.
+void reportPluginUnusable();
 // The title of a window the plug-in showed; each is reported once.
 void reportWindowShown(const std::string& title);

@@ -2,6 +2,8 @@
 #include <sstream>
 
 #include "checks.h"
+#include "host/common/plugin_file.h"
+#include "host/common/text.h"
 #include "process_metrics.h"
 #include "vagrel_user.h"
 
@@ -82,13 +84,25 @@ std::optional<Verdict> confirmAndCancel(CheckContext& c, GuardedHost& host,
   return std::nullopt;
 }
 
-bool load(CheckContext& c) {
+// Loads the plug-in and finds its entry; a failed verdict when either cannot be done.
+std::optional<Verdict> load(CheckContext& c, const std::string& which) {
   c.plugin = LoadLibraryA(c.pluginPath.c_str());
-  c.entry = c.plugin == nullptr ? nullptr
-                                : reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(
-                                      GetProcAddress(c.plugin, "_Xmodeler")));
+  if (c.plugin == nullptr) {
+    const DWORD error = GetLastError();
+    if (which == "load 0") reportPluginUnusable();
+    return fail(hostrule::noLeaks, which + " failed: " + c.moduleName + " " +
+                                       narrow(problemOfFailedLoad(widen(c.pluginPath), error)));
+  }
+  c.entry = reinterpret_cast<XmodelerEntry>(
+      reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
   reportProgress();
-  return c.entry != nullptr;
+  if (c.entry == nullptr) {
+    reportPluginUnusable();
+    return fail(hostrule::exportsEntry, c.moduleName +
+                                            " has no export _Xmodeler; export it "
+                                            "undecorated (a .def file, or -Wl,--kill-at)");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -101,7 +115,7 @@ Verdict lifecycle(CheckContext& c) {
   for (int i = 0; i < loads; ++i) {
     if (i == loadWarmUp) loadBefore = measureProcess();
     checking(hostrule::noLeaks);
-    if (!load(c)) return fail(hostrule::noLeaks, "load " + std::to_string(i) + " failed");
+    if (auto verdict = load(c, "load " + std::to_string(i))) return *verdict;
     checking(hostrule::nothingEscapes);
     if (auto verdict = confirmAndCancel(c, host, "load " + std::to_string(i))) return *verdict;
     checking(hostrule::noLeaks);
@@ -125,7 +139,7 @@ Verdict lifecycle(CheckContext& c) {
 
   constexpr int calls = 1000;
   constexpr int callWarmUp = 20;
-  if (!load(c)) return fail(hostrule::noLeaks, "the load for the calls failed");
+  if (auto verdict = load(c, "the load for the calls")) return *verdict;
   ProcessMetrics callBefore;
   for (int i = 0; i < calls / 2; ++i) {
     if (i == callWarmUp / 2) callBefore = measureProcess();

@@ -212,6 +212,8 @@ void reportProgress() {
   if (progress != nullptr) InterlockedIncrement(progress);
 }
 
+void reportPluginUnusable() { writeReport("unusable", ""); }
+
 void reportWindowShown(const std::string& title) {
   if (std::find(windowsReported.begin(), windowsReported.end(), title) != windowsReported.end())
     return;
@@ -251,7 +253,7 @@ int runChild(const std::string& pluginPath, const std::string& checkName, std::u
     context.plugin = LoadLibraryA(pluginPath.c_str());
     if (context.plugin == nullptr) {
       const DWORD error = GetLastError();
-      writeReport("unusable", "");
+      reportPluginUnusable();
       reportVerdict(
           fail(hostrule::importsWhatXpHas,
                context.moduleName + " " + narrow(problemOfFailedLoad(widen(pluginPath), error))));
@@ -260,11 +262,10 @@ int runChild(const std::string& pluginPath, const std::string& checkName, std::u
     context.entry = reinterpret_cast<XmodelerEntry>(
         reinterpret_cast<void*>(GetProcAddress(context.plugin, "_Xmodeler")));
     if (context.entry == nullptr) {
-      writeReport("unusable", "");
-      reportVerdict(fail(hostrule::exportsEntry, context.moduleName +
-                                                     " has no export _Xmodeler; export it "
-                                                     "undecorated, with a .def file or "
-                                                     "-Wl,--kill-at"));
+      reportPluginUnusable();
+      reportVerdict(fail(hostrule::exportsEntry,
+                         context.moduleName + " has no export _Xmodeler; export it undecorated "
+                                              "(a .def file, or -Wl,--kill-at)"));
       return 1;
     }
     checking(hostrule::nothingEscapes);
