@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb xauth locales
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format shellcheck
   libfast-float-dev libstb-dev zip unzip
 )
 

@@ -2,7 +2,7 @@
 # Installs what is missing, builds both presets and runs both test suites:
 # natively with g++, and the 32-bit Windows build under Wine on a virtual display.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root="$(pwd)"
 
 scripts/install-deps.sh || exit 1
@@ -17,6 +17,27 @@ run_preset() {
     status=1
   fi
 }
+
+# The C++ files of the tree: those git tracks, or in a copy without git every one outside build/.
+cpp_files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h'
+  else
+    find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+  fi
+}
+
+echo "== style: every C++ file as clang-format writes it (.clang-format)"
+if ! cpp_files | xargs -0 clang-format --dry-run --Werror; then
+  echo "style: the files above differ from what clang-format writes: run clang-format -i on them"
+  status=1
+fi
+
+echo "== style: shellcheck on the scripts"
+if ! shellcheck scripts/*.sh .ci/run cmake/wine-run.sh; then
+  echo "style: shellcheck finds the problems above; its wiki page for each code says how to fix it"
+  status=1
+fi
 
 echo "== native: build and test"
 run_preset native

@@ -4,13 +4,16 @@
 # when any run fails. Builds the windows preset first if needed.
 #   scripts/validate-under-load.sh [RUNS] [BUSY-PROCESSES]     (defaults: 10 and 4)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root="$(pwd)"
 runs="${1:-10}"
 busy="${2:-4}"
 
-cmake --preset windows >/dev/null && cmake --build --preset windows --target vagrel vagrel-validate >/dev/null ||
-  { echo "validate-under-load: building vagrel.dll and vagrel-validate.exe failed" >&2; exit 1; }
+if ! { cmake --preset windows >/dev/null &&
+       cmake --build --preset windows --target vagrel vagrel-validate >/dev/null; }; then
+  echo "validate-under-load: building vagrel.dll and vagrel-validate.exe failed" >&2
+  exit 1
+fi
 
 # The programs run from a copy, so that a build meanwhile cannot change them under the runs.
 work="$(mktemp -d)"
