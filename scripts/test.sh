@@ -45,8 +45,21 @@ run_preset native
 echo "== native: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_preset native-sanitize
 
-echo "== fuzz: the text conversions against their oracles, each for a bounded time"
+echo "== fuzz: the text conversions against their oracles and the PE reader, each for a while"
 run_preset fuzz
+
+# The second compiler: only the library and what its tests need, which takes about half as long
+# as the whole tree (that builds cleanly too: cmake --build --preset windows-clang).
+echo "== windows-clang: vagrel.dll and its tests built by clang and lld, warnings as errors"
+clang_start=$SECONDS
+clang_built=no
+if cmake --preset windows-clang && cmake --build --preset windows-clang --target shipped_code_programs; then
+  clang_built=yes
+  echo "== windows-clang: built in $((SECONDS - clang_start)) s; the DLL as a loader reads it:"
+  scripts/show-dll.sh build/windows-clang/vagrel.dll || status=1
+else
+  status=1
+fi
 
 echo "== windows: build"
 if cmake --preset windows && cmake --build --preset windows; then
@@ -71,6 +84,15 @@ if cmake --preset windows && cmake --build --preset windows; then
     fi
     wine_set_windows_version default || status=1
     echo "== windows: Wine set back to its default, $(wine_windows_version)"
+    if [ "$clang_built" = yes ]; then
+      echo "== windows-clang: the tests of the code in vagrel.dll, and the validator's checks that"
+      echo "   read its imports and headers, load it, call it, confirm and cancel its dialog"
+      ctest --preset windows-clang -L shipped_code -E '^validate_vagrel$' || status=1
+      for check in binary-hygiene moving-arrays exceptions; do
+        wine build/windows-clang/vagrel-validate.exe build/windows-clang/vagrel.dll \
+          --check "$check" --seed 1 || status=1
+      done
+    fi
   else
     status=1
   fi
