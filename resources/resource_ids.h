@@ -22,5 +22,11 @@
 #define VAGREL_INFO_WEB 108
 #define VAGREL_INFO_TRADEMARK 109
 
-// The version text shown in the dialog and stored in the version resource.
+// The library's version, written only here: four numbers for the version resource's fixed part,
+// which the build also reads as the project's version, and the text that the dialog shows and the
+// version resource's strings hold.
+#define VAGREL_VERSION_MAJOR 1
+#define VAGREL_VERSION_MINOR 0
+#define VAGREL_VERSION_PATCH 0
+#define VAGREL_VERSION_TWEAK 0
 #define VAGREL_VERSION_TEXT "0.101"

@@ -3,11 +3,15 @@
 # Debian: as root (or with sudo), with apt-get.
 set -euo pipefail
 
+# libwine-dev gives the native builds Wine's own Windows headers, whose structures keep their
+# Windows layout on 64-bit Linux (the PE reader's tests and fuzz target read through them); its
+# i386 build rides on the libwine that wine32 already brings.
 packages=(
   cmake ninja-build g++ libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb xauth locales
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld clang-format shellcheck
+  libwine-dev:i386
   libfast-float-dev libstb-dev zip unzip
 )
 

@@ -2,7 +2,7 @@
 # Installs what is missing, builds both presets and runs both test suites:
 # natively with g++, and the 32-bit Windows build under Wine on a virtual display.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root="$(pwd)"
 
 scripts/install-deps.sh || exit 1
@@ -18,14 +18,48 @@ run_preset() {
   fi
 }
 
+# The C++ files of the tree: those git tracks, or in a copy without git every one outside build/.
+cpp_files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h'
+  else
+    find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+  fi
+}
+
+echo "== style: every C++ file as clang-format writes it (.clang-format)"
+if ! cpp_files | xargs -0 clang-format --dry-run --Werror; then
+  echo "style: the files above differ from what clang-format writes: run clang-format -i on them"
+  status=1
+fi
+
+echo "== style: shellcheck on the scripts"
+if ! shellcheck scripts/*.sh .ci/run cmake/wine-run.sh; then
+  echo "style: shellcheck finds the problems above; its wiki page for each code says how to fix it"
+  status=1
+fi
+
 echo "== native: build and test"
 run_preset native
 
 echo "== native: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_preset native-sanitize
 
-echo "== fuzz: the text conversions against their oracles, each for a bounded time"
+echo "== fuzz: the text conversions against their oracles and the PE reader, each for a while"
 run_preset fuzz
+
+# The second compiler: only the library and what its tests need, which takes about half as long
+# as the whole tree (that builds cleanly too: cmake --build --preset windows-clang).
+echo "== windows-clang: vagrel.dll and its tests built by clang and lld, warnings as errors"
+clang_start=$SECONDS
+clang_built=no
+if cmake --preset windows-clang && cmake --build --preset windows-clang --target shipped_code_programs; then
+  clang_built=yes
+  echo "== windows-clang: built in $((SECONDS - clang_start)) s; the DLL as a loader reads it:"
+  scripts/show-dll.sh build/windows-clang/vagrel.dll || status=1
+else
+  status=1
+fi
 
 echo "== windows: build"
 if cmake --preset windows && cmake --build --preset windows; then
@@ -54,6 +88,11 @@ if cmake --preset windows && cmake --build --preset windows; then
     fi
     wine_set_windows_version default || status=1
     echo "== windows: Wine set back to its default, $(wine_windows_version)"
+    if [ "$clang_built" = yes ]; then
+      echo "== windows-clang: the tests of the code in vagrel.dll, the validator's contract checks"
+      echo "   included, on the clang build"
+      ctest --preset windows-clang -L shipped_code || status=1
+    fi
   else
     status=1
   fi

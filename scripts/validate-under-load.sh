@@ -10,7 +10,7 @@ runs="${1:-10}"
 busy="${2:-4}"
 
 if ! { cmake --preset windows >/dev/null &&
-  cmake --build --preset windows --target vagrel vagrel-validate >/dev/null; }; then
+       cmake --build --preset windows --target vagrel vagrel-validate >/dev/null; }; then
   echo "validate-under-load: building vagrel.dll and vagrel-validate.exe failed" >&2
   exit 1
 fi

@@ -21,7 +21,9 @@ wine_session_start() {
     echo "error: the virtual display (Xvfb) did not start" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n1 "$fdfile")"
+  local display
+  display="$(head -n1 "$fdfile")"
+  export DISPLAY=":$display"
   rm -f "$fdfile"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"

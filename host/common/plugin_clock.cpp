@@ -17,6 +17,13 @@ std::int64_t flooredDivision(std::int64_t value, std::int64_t divisor) {
   return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
+// The redirects keep addresses as data, const; a function is no object and has no qualifier to
+// keep, and a cast that casts one away is an error to clang.
+template <typename Function>
+Function callable(const void* address) {
+  return reinterpret_cast<Function>(const_cast<void*>(address));
+}
+
 }  // namespace
 
 struct ClockFunctions {
@@ -26,7 +33,7 @@ struct ClockFunctions {
   static std::int64_t now() {
     PluginClock& clock = *activeClock;
     if (clock.second_) return *clock.second_;
-    if (clock.realTime64_ != nullptr) return reinterpret_cast<Time64>(clock.realTime64_)(nullptr);
+    if (clock.realTime64_ != nullptr) return callable<Time64>(clock.realTime64_)(nullptr);
     FILETIME time{};
     GetSystemTimeAsFileTime(&time);
     const std::int64_t ticks =
@@ -54,7 +61,7 @@ struct ClockFunctions {
   static void WINAPI fileTime(FILETIME* out) {
     PluginClock& clock = *activeClock;
     if (!clock.second_) {
-      reinterpret_cast<FileTime>(clock.realFileTime_)(out);
+      callable<FileTime>(clock.realFileTime_)(out);
       const std::int64_t ticks =
           (static_cast<std::int64_t>(out->dwHighDateTime) << 32) | out->dwLowDateTime;
       clock.secondsRead_.push_back(flooredDivision(ticks - fileTimeAt1970, fileTimeTicksPerSecond));

@@ -126,6 +126,7 @@ std::wstring problemBeforeLoading(const std::wstring& path) {
       return notLoadable + L"it is an old DOS program, or a damaged file whose headers end early";
     case PeImage::Problem::notPe32:
     case PeImage::Problem::damaged:
+    case PeImage::Problem::tooManyEntries:
     case PeImage::Problem::none: break;
   }
   const WORD machine = image.fileHeader().Machine;
@@ -141,6 +142,12 @@ std::wstring problemBeforeLoading(const std::wstring& path) {
   }
   if ((image.fileHeader().Characteristics & IMAGE_FILE_DLL) == 0) {
     return L"is a program (.exe), not a DLL";
+  }
+  if (image.problem() == PeImage::Problem::tooManyEntries) {
+    return notLoadable + L"its tables list more imports or exports than its " +
+           number(image.size()) +
+           L" bytes can hold, as only a crafted or damaged file's do (get the plug-in from its "
+           L"maker again)";
   }
   if (image.problem() != PeImage::Problem::none) {
     return notLoadable + L"its headers are damaged (they run past the end of the file)";

@@ -272,6 +272,128 @@ TEST(RangeOfProduct, IsTheSameUnderEveryFloatingPointSetting) {
       << "no setting changed the hardware's product: the table tests nothing";
 }
 
+constexpr std::uint64_t bit(int position) { return std::uint64_t{1} << position; }
+
+// The inverse of an odd number modulo 2^64: the number itself is right in its lowest three bits,
+// and each step of Newton's iteration doubles the bits that are right.
+std::uint64_t inverseModulo2To64(std::uint64_t odd) {
+  std::uint64_t inverse = odd;
+  for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
+  return inverse;
+}
+
+struct Significands {
+  std::uint64_t a, b;
+};
+
+// Two significands in [2^52, 2^53) whose exact product has `length` bits (105 or 106) and ends in
+// the bits `low`, from bit length - 53 (the last bit a double keeps) down. The product's
+// trailing zeros are shared out between a and b; past them, with a's odd part known, b's odd
+// part is the rest of `low` divided by it modulo the power of two above those bits. The other
+// bits are drawn until the product has its length.
+Significands withLowBits(int length, std::uint64_t low) {
+  const int fixed = length - 52;
+  const int zeros = low == 0 ? fixed : std::countr_zero(low);
+  const int oddBits = fixed - zeros;
+  const std::uint64_t oddLow = low == 0 ? 0 : low >> zeros;
+  std::mt19937_64 random(static_cast<std::uint64_t>(length) << 60 ^ low);
+  for (int n = 0;; ++n) {
+    const int aZeros = std::min(zeros, n % 53);
+    const int bZeros = zeros - aZeros;
+    if (bZeros > 52) continue;
+    const std::uint64_t a =
+        ((bit(52) | (random() & (bit(52) - 1))) & ~(bit(aZeros) - 1)) | bit(aZeros);
+    const std::uint64_t solved = oddLow * inverseModulo2To64(a >> aZeros) & (bit(oddBits) - 1);
+    const int bBits = 53 - bZeros;  // b >> bZeros lies in [2^(bBits - 1), 2^bBits)
+    const std::uint64_t bOdd =
+        oddBits >= bBits
+            ? solved
+            : ((bit(bBits - 1) | (random() & (bit(bBits - 1) - 1))) & ~(bit(oddBits) - 1)) | solved;
+    if (bOdd < bit(bBits - 1) || bOdd >= bit(bBits)) continue;
+    const std::uint64_t b = bOdd << bZeros;
+    // The product's length from its double, with a margin far wider than its rounding.
+    const double product = static_cast<double>(a) * static_cast<double>(b) / 0x1p104;
+    if (length == 105 ? product < 1.99 : product > 2.01) return {a, b};
+  }
+}
+
+// The discarded bits of a product below its last kept bit: 0, exactly half a unit of that bit,
+// just below half (all set), and for each position of the field below the rounding bit, the
+// rounding bit with that one bit (just above half) and that one bit alone (just above the kept
+// value).
+std::vector<std::uint64_t> discardedPatterns(int rounding) {
+  std::vector<std::uint64_t> patterns = {0, bit(rounding), bit(rounding) - 1};
+  for (int k = 0; k < rounding; ++k) {
+    patterns.push_back(bit(rounding) | bit(k));
+    patterns.push_back(bit(k));
+  }
+  return patterns;
+}
+
+// Ties go to the even neighbour; anything above half rounds up.
+bool roundsUp(std::uint64_t discarded, int rounding, std::uint64_t lastKept) {
+  return (discarded & bit(rounding)) != 0 && (discarded != bit(rounding) || lastKept == 1);
+}
+
+// Normal products built, not sampled, at every rounding boundary: for both lengths an exact
+// product of two significands has, with the last kept bit even and odd, each discarded pattern.
+// Random products almost never have all but one of some 50 discarded bits clear, so a sticky
+// field that misses one of its positions passes half a million of them and fails here.
+TEST(ProductToNearest, RoundsAtEveryBoundaryOfTheDiscardedBits) {
+  for (const int length : {105, 106}) {
+    const int rounding = length - 54;  // the product's bit just below the 53 kept
+    for (const std::uint64_t lastKept : {0U, 1U}) {
+      for (const std::uint64_t discarded : discardedPatterns(rounding)) {
+        const std::uint64_t low = lastKept << (rounding + 1) | discarded;
+        const auto [a, b] = withLowBits(length, low);
+        ASSERT_EQ(a * b & (bit(rounding + 2) - 1), low);
+        // Scaled so that the last kept bit is the product's units: its range is the rounded
+        // significand's low 32 bits, of which the product's low 64 bits tell the lowest 11 or 12.
+        const double x = static_cast<double>(a);
+        const double y = std::ldexp(static_cast<double>(b), -(rounding + 1));
+        const std::uint64_t truncated = (a * b) >> (rounding + 1);
+        const std::uint64_t known = bit(63 - rounding) - 1;
+        const std::uint64_t expected =
+            truncated + (roundsUp(discarded, rounding, lastKept) ? 1 : 0);
+        EXPECT_EQ(static_cast<std::uint32_t>(rangeOfProduct(x, y)) & known, expected & known)
+            << std::hex << "significands " << a << " x " << b << ", discarded bits " << discarded;
+        EXPECT_EQ(bitsOf(productToNearest(x, y)), bitsOf(x * y))
+            << std::hex << "significands " << a << " x " << b << ", discarded bits " << discarded;
+      }
+    }
+  }
+}
+
+// Below the smallest normal a result keeps fewer bits, down to none, and the rounding bit moves
+// up the product. With a = 2^52 the product's top 53 bits are b, so every pattern of the
+// discarded bits can be put in b, for each number of bits kept.
+TEST(ProductToNearest, RoundsAtEveryBoundaryOfASubnormalResult) {
+  for (int kept = 0; kept <= 52; ++kept) {
+    const int rounding = 52 - kept;  // of b's bits
+    for (const std::uint64_t lastKept : {0U, 1U}) {
+      for (const std::uint64_t discarded : discardedPatterns(rounding)) {
+        const std::uint64_t b = bit(52) | lastKept << (rounding + 1) | discarded;
+        // Patterns that b's leading bit contradicts: it is the last kept bit when one is kept,
+        // the rounding bit when none is.
+        if (b >= bit(53) || (b & (bit(rounding + 1) - 1)) != discarded ||
+            (kept > 0 && (b >> (rounding + 1) & 1) != lastKept)) {
+          continue;
+        }
+        // The leading bit's exponent that leaves `kept` bits, split between two normal factors.
+        const int exponent = kept - 1075;
+        const double x = std::ldexp(1.0, exponent / 2);
+        const double y = std::ldexp(static_cast<double>(b), exponent - exponent / 2 - 52);
+        const std::uint64_t significand = kept > 0 ? b >> (rounding + 1) : 0;
+        const std::uint64_t expected =
+            significand + (roundsUp(discarded, rounding, significand & 1) ? 1 : 0);
+        EXPECT_EQ(bitsOf(productToNearest(x, y)), expected)
+            << std::hex << kept << " bits kept of " << b;
+        EXPECT_EQ(bitsOf(x * y), expected) << "the hardware disagrees with the construction";
+      }
+    }
+  }
+}
+
 // Pairs of every kind of double (zeros, subnormals, normals, infinities, NaNs), with fractions
 // short enough, at times, for exact products and ties, and exponents aimed, half of the time,
 // at products in the subnormal range or past the largest double.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/common/pe_image.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(LibraryResources, DialogTemplateIsTheExtendedTemplateOfTheTables) {
       {1, button, u"OK", S5, 116, 12, 50, 14},
       {2, button, u"Cancel", S5, 116, 32, 50, 14},
       {104, stat, u"Frame1", S6, 4, 100, 168, 48},
-      {105, stat, u"Vagrel 0.101", S7, 8, 104, 156, 8},
+      {105, stat, u"Vagrel " VAGREL_VERSION_TEXT, S7, 8, 104, 156, 8},
       {106, stat, u"", S7, 8, 112, 156, 8},
       {107, stat, u"", S7, 8, 120, 156, 8},
       {108, stat, u"", S7, 8, 128, 156, 8},
@@ -207,10 +208,12 @@ TEST(LibraryResources, VersionResourceIsTheTable) {
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  constexpr DWORD versionMs = DWORD{VAGREL_VERSION_MAJOR} << 16 | VAGREL_VERSION_MINOR;
+  constexpr DWORD versionLs = DWORD{VAGREL_VERSION_PATCH} << 16 | VAGREL_VERSION_TWEAK;
+  EXPECT_EQ(fixed->dwFileVersionMS, versionMs);
+  EXPECT_EQ(fixed->dwFileVersionLS, versionLs);
+  EXPECT_EQ(fixed->dwProductVersionMS, versionMs);
+  EXPECT_EQ(fixed->dwProductVersionLS, versionLs);
   EXPECT_EQ(fixed->dwFileFlagsMask, 0u);
   EXPECT_EQ(fixed->dwFileFlags, 0u);
   EXPECT_EQ(fixed->dwFileOS, 0x40004u);
@@ -219,8 +222,8 @@ TEST(LibraryResources, VersionResourceIsTheTable) {
   EXPECT_EQ(fixed->dwFileDateMS, 0u);
   EXPECT_EQ(fixed->dwFileDateLS, 0u);
 
-  EXPECT_EQ(versionString(info, "FileVersion"), "0.101");
-  EXPECT_EQ(versionString(info, "ProductVersion"), "0.101");
+  EXPECT_EQ(versionString(info, "FileVersion"), VAGREL_VERSION_TEXT);
+  EXPECT_EQ(versionString(info, "ProductVersion"), VAGREL_VERSION_TEXT);
   EXPECT_EQ(versionString(info, "InternalName"), "Vagrel");
   EXPECT_EQ(versionString(info, "ProductName"), "Vagrel");
   EXPECT_EQ(versionString(info, "OriginalFilename"), "vagrel.exe");

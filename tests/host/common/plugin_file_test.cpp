@@ -10,6 +10,7 @@
 
 #include "host/common/text.h"
 #include "tests/fixtures/beside_test.h"
+#include "tests/fixtures/pe_file_builder.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ TEST(PluginFile, EachFileThatCannotLoadIsToldWhy) {
       {writeFile(L"half_plugin.dll", truncated(contentsOf(besideTest(L"vagrel.dll")))),
        L"is truncated: the file ends after"},
       {besideTest(L"needs_missing_library.dll"), L"needs missing_library.dll, which is missing"},
+      // 80 million imports in some 200 KB: refused from its size, without listing them.
+      {writeFile(L"crafted_plugin.dll", peFileWithSharedThunks(8000, 10000)),
+       L"its tables list more imports or exports than its 201059 bytes can hold"},
   };
   for (const auto& c : cases) {
     const std::wstring problem = problemBeforeLoading(c.path);
