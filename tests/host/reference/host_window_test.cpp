@@ -540,8 +540,8 @@ TEST_F(HostWindowTest, FittedViewsFitAgainWhenTheWindowIsResizedAndAZoomIsKept) 
 // The newest path is drawn last, edges and dots in its own colour, so that a model dense with
 // older vertices does not hide it.
 TEST_F(HostWindowTest, TheNewestPathStaysInSightOverADenseModel) {
-  addPath(400);                           // older: the line (i, 2i, -i) from the origin
-  const PathOutcome newest = addPath(3);  // the same places again
+  addPath(400);                                   // older: the line (i, 2i, -i) from the origin
+  const PathOutcome newest = addPath(3);          // the same places again
   document->setCursor({100000, 100000, 100000});  // out of sight, not to hide anything
   pump();
   const Picture shown = picture(handle());
