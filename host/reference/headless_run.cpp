@@ -28,11 +28,12 @@ using Clock = std::chrono::steady_clock;
 
 const std::array<const char*, 4> fieldNames{"vertex count", "R/L ratio", "F/B ratio", "U/D ratio"};
 // What each field takes, in the words a refusal is reported with.
+constexpr char ratioRule[] =
+    "takes as many characters as fit its width: 8 digits, more when some are narrow (a point, a "
+    "minus sign), fewer when wide";
 const std::array<const char*, 4> fieldRules{
-    "takes digits only, at most 15 of them and no more than fit its width (7)",
-    "takes at most 15 characters and no more than fit its width",
-    "takes at most 15 characters and no more than fit its width",
-    "takes at most 15 characters and no more than fit its width"};
+    "takes digits only, as many as fit its width: 7, so 9999999 is the largest count", ratioRule,
+    ratioRule, ratioRule};
 enum ResultFile { pathObj, modelTxt, hostPng };
 const std::vector<std::string> resultFiles{"path.obj", "model.txt", "host.png"};
 
