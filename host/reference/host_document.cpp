@@ -1,5 +1,6 @@
 #include "host/reference/host_document.h"
 
+#include <cwctype>
 #include <new>
 #include <utility>
 
@@ -174,6 +175,11 @@ std::wstring memoryShortfall(const PathOutcome& outcome) {
   }
   return L"the host had memory for " + std::to_wstring(outcome.verticesAdded) + L" of " +
          counted(*asked, L"vertex", L"vertices") + L", and the path stops there";
+}
+
+std::wstring asSentence(std::wstring line) {
+  if (!line.empty()) line[0] = static_cast<wchar_t>(std::towupper(line[0]));
+  return line + L".";
 }
 
 std::wstring positionText(ModelPosition p) {

@@ -105,5 +105,8 @@ std::optional<std::int64_t> pathSecond(const PathOutcome& outcome);
 // of 9999999 vertices"): never the plug-in's fault.
 std::wstring memoryShortfall(const PathOutcome& outcome);
 
+// A line of the host's, as a sentence for a message box: its first letter upper case, a full stop.
+std::wstring asSentence(std::wstring line);
+
 std::wstring describeBounds(const ModelBounds& bounds);
 std::wstring positionText(ModelPosition position);

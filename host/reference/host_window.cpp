@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <cwctype>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -267,7 +266,7 @@ void HostWindow::onDocumentChanged(HostDocument::Change change) {
 
 void HostWindow::makeRandomPath(bool replay) {
   if (document_.plugin() == nullptr) {
-    tell(document_.pluginProblem(), L"No plug-in", MB_ICONWARNING);
+    tell(asSentence(document_.pluginProblem()), L"No plug-in", MB_ICONWARNING);
     return;
   }
   std::optional<std::int64_t> second;
@@ -289,9 +288,7 @@ void HostWindow::makeRandomPath(bool replay) {
         L"second.",
         L"Replay", MB_ICONWARNING);
   } else if (outcome.hostOutOfMemory()) {
-    std::wstring text = memoryShortfall(outcome) + L".";
-    text[0] = static_cast<wchar_t>(std::towupper(text[0]));
-    tell(text +
+    tell(asSentence(memoryShortfall(outcome)) +
              L"\n\nThe plug-in did nothing wrong. Undo takes the path away; a shorter path, or "
              L"fewer vertices in the model, fits.",
          L"Out of memory", MB_ICONWARNING);

@@ -93,8 +93,8 @@ int wmain(int count, wchar_t** raw) {
   if (arguments.headless) return runHeadless(document, window.handle(), arguments);
 
   if (!problem.empty()) {
-    problem[0] = static_cast<wchar_t>(towupper(problem[0]));
-    MessageBoxW(window.handle(), (problem + L".\n\nThe window opens without a plug-in.").c_str(),
+    MessageBoxW(window.handle(),
+                (asSentence(problem) + L"\n\nThe window opens without a plug-in.").c_str(),
                 L"Vagrel reference host", MB_OK | MB_ICONWARNING);
   }
   return window.run();
