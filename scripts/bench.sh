@@ -3,7 +3,7 @@
 # hand-inlined floor of its calling contract and against the walk with no host, natively and in
 # the 32-bit build under Wine, where the real library is also called with its dialog confirmed;
 # the reference host's window adding and drawing paths of up to a million vertices; the
-# reference host's headless run with paths of a million and ten million vertices; and how soon
+# reference host's headless run with paths of a million and of 9999999 vertices; and how soon
 # scripts/run.sh answers a later run and an argument error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,7 +53,8 @@ wine_session_start "$root/build/windows"
 (cd build/windows && wine wine_path_benchmark.exe)
 echo
 (cd build/windows && wine host_window_benchmark.exe)
-for vertices in 1000000 10000000; do
+# 9999999 is the largest count the vertex field takes: 10^7 has eight digits.
+for vertices in 1000000 9999999; do
   echo
   echo "Reference host, headless: a path of $vertices vertices made, checked, written and shown, from"
   echo "the command to its end (wall time, Wine's start included), and where the time went:"

@@ -67,8 +67,12 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # Ctrl-C and SIGTERM reach the host as Ctrl-C, which it answers in order: a run stops and leaves
-# the out folder as it was. The time limit asks the same way.
-timeout --signal=INT --kill-after=30 600 wine "$build/vagrel-host.exe" "${mode[@]}" "$@" &
+# the out folder as it was. A headless run's time limit asks the same way; the window has none.
+limit=()
+for argument in "${mode[@]}" "$@"; do
+  [ "$argument" != --headless ] || limit=(timeout --signal=INT --kill-after=30 600)
+done
+"${limit[@]}" wine "$build/vagrel-host.exe" "${mode[@]}" "$@" &
 host=$!
 trap 'kill -INT "$host" 2>/dev/null' INT TERM
 while :; do

@@ -15,7 +15,6 @@
 #include "host/common/message_pump.h"
 #include "host/common/text.h"
 #include "host/reference/block_writer.h"
-#include "host/reference/obj_file.h"
 #include "host/reference/output_file.h"
 #include "host/reference/result_folder.h"
 #include "host/reference/window_capture.h"

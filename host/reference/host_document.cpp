@@ -153,7 +153,7 @@ void HostDocument::setCursor(ModelPosition cursor) {
   model_.cursorX = cursor.x;
   model_.cursorY = cursor.y;
   model_.cursorZ = cursor.z;
-  tell(Change::settings);
+  tell(Change::cursor);
 }
 
 std::optional<std::int64_t> pathSecond(const PathOutcome& outcome) {

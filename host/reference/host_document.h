@@ -44,7 +44,8 @@ class HostDocument {
   enum class Change {
     contents,    // vertices or edges came or went; the views fit the model again
     duringCall,  // the plug-in reported its change from inside the call
-    settings,    // the cursor or the reference length
+    cursor,      // the 3D cursor moved; the model's picture stays
+    settings,    // the reference length, which the grid shows
     state,       // history, saved state or the last call's summary; the contents stayed
   };
 

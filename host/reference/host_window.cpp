@@ -258,6 +258,10 @@ void HostWindow::onDocumentChanged(HostDocument::Change change) {
     case HostDocument::Change::settings:
       painter_.viewsChanged();  // the grid follows the reference length
       break;
+    case HostDocument::Change::cursor:
+      // Drawn over the kept picture of the model at the next paint; nothing else changes.
+      if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+      return;
     case HostDocument::Change::state: break;
   }
   updateMenu();
