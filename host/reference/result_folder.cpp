@@ -72,9 +72,10 @@ std::string ResultFolder::stage() {
   std::error_code error;
   folderExisted_ = fs::is_directory(folder_, error);
   const std::string suffix = ".vagrel-partial-" + uniqueSuffix();
-  fs::path staging = folderExisted_ ? folder_ / suffix
-                                    : nearestExisting(parentOf(folder_)) /
-                                          ("." + folder_.filename().string() + suffix);
+  std::string hidden = ".";
+  hidden.append(folder_.filename().string()).append(suffix);
+  fs::path staging =
+      folderExisted_ ? folder_ / suffix : nearestExisting(parentOf(folder_)) / hidden;
   if (!fs::create_directory(staging, error)) {
     return "cannot make a folder for the files in " + textOfPath(parentOf(staging)) + ": " +
            said(error);

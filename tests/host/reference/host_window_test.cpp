@@ -15,6 +15,7 @@
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/number_prompt.h"
+#include "tests/fixtures/address_space_filler.h"
 #include "tests/fixtures/beside_test.h"
 #include "tests/fixtures/host_window_fixture.h"
 #include "tests/fixtures/obj_reader.h"
@@ -632,40 +633,6 @@ TEST_F(HostWindowTest, AFailedSaveSaysWhyAndTheModelStaysUnsaved) {
             L"its folder does not exist (make it first, or choose another)");
   EXPECT_TRUE(model().unsavedChanges());
 }
-
-namespace {
-
-// Reserves every free stretch of the address space larger than `largest` bytes, so that any
-// larger allocation fails as it does in a host that has run out of memory.
-class AddressSpaceFiller {
- public:
-  explicit AddressSpaceFiller(std::size_t largest) {
-    constexpr std::uintptr_t granularity = 64 * 1024;
-    reserved_.reserve(4096);
-    MEMORY_BASIC_INFORMATION info;
-    for (auto* at = static_cast<char*>(nullptr) + granularity;
-         VirtualQuery(at, &info, sizeof info) == sizeof info;
-         at = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
-      const auto base = reinterpret_cast<std::uintptr_t>(info.BaseAddress);
-      const std::uintptr_t start = (base + granularity - 1) / granularity * granularity;
-      const std::uintptr_t end = base + info.RegionSize;
-      if (info.State != MEM_FREE || end <= start || end - start <= largest) continue;
-      void* block =
-          VirtualAlloc(reinterpret_cast<void*>(start), end - start, MEM_RESERVE, PAGE_NOACCESS);
-      if (block != nullptr && reserved_.size() < reserved_.capacity()) reserved_.push_back(block);
-    }
-  }
-  ~AddressSpaceFiller() {
-    for (void* block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
-  }
-  AddressSpaceFiller(const AddressSpaceFiller&) = delete;
-  AddressSpaceFiller& operator=(const AddressSpaceFiller&) = delete;
-
- private:
-  std::vector<void*> reserved_;
-};
-
-}  // namespace
 
 // With the largest count the dialog takes and no room for the arrays to grow, the host says how
 // far its memory reached, in its own words, and blames nothing on the plug-in.
