@@ -15,9 +15,9 @@ wine_session_start() {
   # ends in order, not for the display it is drawing on.
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   WINE_SESSION_XVFB=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 500); do
     [ -s "$fdfile" ] && break
-    sleep 0.1
+    sleep 0.02
   done
   if [ ! -s "$fdfile" ]; then
     echo "error: the virtual display (Xvfb) did not start" >&2
