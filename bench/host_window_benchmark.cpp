@@ -8,21 +8,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/common/message_pump.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/host_window.h"
+#include "paired_ratio.h"
 #include "wine_timing.h"
 
 namespace {
 
 constexpr int repetitions = 5;
-
-void pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
 
 template <typename Function>
 Function exported(HMODULE module, const char* name) {
@@ -54,58 +48,59 @@ int main() {
     }
     HMODULE module = GetModuleHandleW(pluginFile);
     const auto setWalkVertices = exported<void (*)(std::int32_t)>(module, "setWalkVertices");
-    const auto lastCallTicks = exported<LONGLONG (*)()>(module, "lastCallTicks");
-    const auto lastNotifyTicks = exported<LONGLONG (*)()>(module, "lastNotifyTicks");
-    HostModel model;
-    HostWindow window(model, std::move(plugin), L"");
-    if (setWalkVertices == nullptr || lastCallTicks == nullptr || lastNotifyTicks == nullptr ||
+    const auto lastCall = exported<std::int64_t (*)()>(module, "lastCallNanoseconds");
+    const auto lastNotify = exported<std::int64_t (*)()>(module, "lastNotifyNanoseconds");
+    HostDocument document(std::move(plugin), L"");
+    HostModel& model = document.model();
+    HostWindow window(document);
+    if (setWalkVertices == nullptr || lastCall == nullptr || lastNotify == nullptr ||
         !window.create(900, 700, SW_SHOWNOACTIVATE)) {
       std::fprintf(stderr, "error: the walk plug-in or the window is missing\n");
       return 1;
     }
-    pump();
+    pumpMessages();
     setWalkVertices(vertices);
 
     // Each call adds the same walk again after the last one was undone.
     std::vector<double> own, inCall, afterCall, full, fullThread, cursor;
     for (int i = 0; i < repetitions; ++i) {
-      if (i > 0) window.undo();
-      pump();
-      const LONGLONG start = now();
-      window.makeRandomPath();  // paints the window before it returns
-      const LONGLONG total = now() - start;
+      if (i > 0) document.undo();
+      pumpMessages();
+      const BenchClock::time_point start = BenchClock::now();
+      document.makeRandomPath(window.handle());  // paints the window before it returns
+      const double total = millisecondsBetween(start, BenchClock::now());
       if (model.vertexCount != vertices) {
         std::fprintf(stderr, "error: the plug-in added %d vertices, not %d\n", model.vertexCount,
                      vertices);
         return 1;
       }
-      own.push_back(seconds(lastCallTicks() - lastNotifyTicks()) * 1e3);
-      inCall.push_back(seconds(lastNotifyTicks()) * 1e3);
-      afterCall.push_back(seconds(total - lastCallTicks()) * 1e3);
+      own.push_back(static_cast<double>(lastCall() - lastNotify()) * 1e-6);
+      inCall.push_back(static_cast<double>(lastNotify()) * 1e-6);
+      afterCall.push_back(total - static_cast<double>(lastCall()) * 1e-6);
     }
     for (int i = 0; i < repetitions; ++i) {
       // One notch of the wheel over the front view: new views, everything is drawn again.
       const PixelRect& front = window.views()[1].frame;
       POINT pointer{front.left + front.width / 3, front.top + front.height / 3};
       ClientToScreen(window.handle(), &pointer);
-      LONGLONG start = now();
+      BenchClock::time_point start = BenchClock::now();
       const double threadStart = threadSeconds();
       SendMessageW(window.handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
                    MAKELPARAM(pointer.x, pointer.y));
       UpdateWindow(window.handle());
-      full.push_back(seconds(now() - start) * 1e3);
+      full.push_back(millisecondsBetween(start, BenchClock::now()));
       fullThread.push_back((threadSeconds() - threadStart) * 1e3);
       window.fitViews();
       UpdateWindow(window.handle());
 
-      start = now();
-      window.setCursor({i * 10, 0, 0});
+      start = BenchClock::now();
+      document.setCursor({i * 10, 0, 0});
       UpdateWindow(window.handle());
-      cursor.push_back(seconds(now() - start) * 1e3);
+      cursor.push_back(millisecondsBetween(start, BenchClock::now()));
     }
-    std::printf("%10d %10.1f %14.2f %12.1f %13.1f %18.1f %14.2f\n", vertices, median(own),
-                median(inCall), median(afterCall), median(full), median(fullThread),
-                median(cursor));
+    std::printf("%10d %10.1f %14.2f %12.1f %13.1f %18.1f %14.2f\n", vertices, medianOf(own),
+                medianOf(inCall), medianOf(afterCall), medianOf(full), medianOf(fullThread),
+                medianOf(cursor));
     std::fflush(stdout);
   }
   return 0;

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "paired_ratio.h"
 #include "path/random_path.h"
 #include "reference_loops.h"
 #include "vector_host.h"
@@ -104,6 +106,30 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<long, double> allocations;
 };
 
+// The generator against its floor in alternating pairs, each side with a host of its own grown
+// once beforehand. Short paths are timed in batches of about a million vertices.
+PairedRatio generatorOverFloor(std::int64_t vertices) {
+  VectorHost generatorHost, floorHost;
+  const PathParameters p = withVertices(vertices);
+  const auto batch = std::max<std::int64_t>(1, 1000000 / vertices);
+  const auto timed = [batch](VectorHost& host, const std::function<void()>& path) {
+    return secondsOf([&] {
+             for (std::int64_t j = 0; j < batch; ++j) {
+               host.clear();
+               path();
+             }
+           }) /
+           static_cast<double>(batch);
+  };
+  const auto generatorPath = [&] { appendRandomPath(generatorHost.record(), p, benchmarkSeed); };
+  const auto floorPath = [&] { handInlinedPath(floorHost.record(), p, benchmarkSeed); };
+  generatorPath();
+  floorPath();
+  return pairedRatio(
+      vertices >= 10000000 ? 7 : 15, [&] { return timed(generatorHost, generatorPath); },
+      [&] { return timed(floorHost, floorPath); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,15 +139,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%10s %14s %14s %14s %18s %16s\n", "vertices", "generator", "floor", "no host",
-              "generator/floor", "plugin allocs");
+  std::printf(
+      "\nThe generator and its floor timed in alternating pairs (15; 7 for 10^7), each ratio a "
+      "pair's own;\nthe walk without a host and the allocations from Google Benchmark above.\n");
+  std::printf("%10s %14s %14s %14s %28s %16s\n", "vertices", "generator", "floor", "no host",
+              "generator/floor (quartiles)", "plugin allocs");
   for (auto& [vertices, row] : reporter.nsPerVertex) {
-    if (row.count("generator") == 0 || row.count("handInlinedFloor") == 0 ||
-        row.count("noHost") == 0)
-      continue;
-    std::printf("%10ld %11.2f ns %11.2f ns %11.2f ns %18.3f %16.0f\n", vertices, row["generator"],
-                row["handInlinedFloor"], row["noHost"], row["generator"] / row["handInlinedFloor"],
-                reporter.allocations[vertices]);
+    if (row.count("noHost") == 0) continue;
+    const PairedRatio ratio = generatorOverFloor(vertices);
+    const double perVertex = 1e9 / static_cast<double>(vertices);
+    std::printf("%10ld %11.2f ns %11.2f ns %11.2f ns %12.3f (%.3f-%.3f) %16.0f\n", vertices,
+                ratio.aSeconds * perVertex, ratio.bSeconds * perVertex, row["noHost"], ratio.median,
+                ratio.lower, ratio.upper, reporter.allocations[vertices]);
+    std::fflush(stdout);
   }
   auto& rows = reporter.nsPerVertex;
   if (rows.count(1000) != 0 && rows.count(10000000) != 0) {

@@ -3,6 +3,7 @@
 // host's notifyModelChanged.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "path/random_path.h"
@@ -10,14 +11,14 @@
 
 namespace {
 
-std::int32_t walkVertices = 1000;
-LONGLONG callTicks = 0;
-LONGLONG notifyTicks = 0;
+using Clock = std::chrono::steady_clock;
 
-LONGLONG now() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
+std::int32_t walkVertices = 1000;
+std::int64_t callNanoseconds = 0;
+std::int64_t notifyNanoseconds = 0;
+
+std::int64_t nanoseconds(Clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
 }
 
 }  // namespace
@@ -26,20 +27,20 @@ extern "C" __declspec(dllexport) void setWalkVertices(std::int32_t vertices) {
   walkVertices = vertices;
 }
 
-// Ticks of the performance counter: the whole call, and the host's notifyModelChanged in it.
-extern "C" __declspec(dllexport) LONGLONG lastCallTicks() { return callTicks; }
-extern "C" __declspec(dllexport) LONGLONG lastNotifyTicks() { return notifyTicks; }
+// The whole call, and the host's notifyModelChanged in it.
+extern "C" __declspec(dllexport) std::int64_t lastCallNanoseconds() { return callNanoseconds; }
+extern "C" __declspec(dllexport) std::int64_t lastNotifyNanoseconds() { return notifyNanoseconds; }
 
 // The library's own path generator, without its dialog: ranges of 100 on each axis and a fixed
 // seed, so every run draws the same path.
 extern "C" __declspec(dllexport) bool VAGREL_CALL
     _Xmodeler(HWND, std::int32_t, HostInterface* host) {
-  const LONGLONG start = now();
+  const Clock::time_point start = Clock::now();
   appendRandomPath(*host, {walkVertices, 100, 100, 100}, 1000000000);
-  const LONGLONG notifyStart = now();
+  const Clock::time_point notifyStart = Clock::now();
   host->notifyModelChanged();
-  const LONGLONG end = now();
-  notifyTicks = end - notifyStart;
-  callTicks = end - start;
+  const Clock::time_point end = Clock::now();
+  notifyNanoseconds = nanoseconds(end - notifyStart);
+  callNanoseconds = nanoseconds(end - start);
   return true;
 }

@@ -8,14 +8,16 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/common/dialog_driver.h"
 #include "host/common/entry_call.h"
 #include "host/common/plain_host_window.h"
-#include "path/random_path.h"
 #include "oracle/path_model.h"
+#include "paired_ratio.h"
+#include "path/random_path.h"
 #include "reference_loops.h"
 #include "vector_host.h"
 #include "wine_timing.h"
@@ -23,22 +25,19 @@
 namespace {
 
 constexpr int repetitions = 5;
+constexpr int pairs = 15;
 
-// Median seconds of one path, after one path that grows the host's storage. Short paths are
-// timed in batches of about a million vertices, so that the clock's own cost does not count.
-double timePath(VectorHost& host, std::int32_t vertices, const std::function<void()>& path) {
-  path();
+// The seconds of one path, measured as one batch of about a million vertices, so that the
+// clock's own cost does not count.
+double timeBatch(VectorHost& host, std::int32_t vertices, const std::function<void()>& path) {
   const int batch = std::max(1, 1000000 / vertices);
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    const LONGLONG start = now();
-    for (int j = 0; j < batch; ++j) {
-      host.clear();
-      path();
-    }
-    times.push_back(seconds(now() - start) / batch);
-  }
-  return median(times);
+  return secondsOf([&] {
+           for (int j = 0; j < batch; ++j) {
+             host.clear();
+             path();
+           }
+         }) /
+         batch;
 }
 
 PathParameters withVertices(std::int32_t n) { return {n, 100, 100, 100}; }
@@ -46,50 +45,64 @@ PathParameters withVertices(std::int32_t n) { return {n, 100, 100, 100}; }
 // The defaults "0.10" times the benchmark host's reference length of 1000.
 oracle::Parameters withReferenceRanges(std::int32_t n) { return {n, {100, 100, 100}}; }
 
+// The generator and its floor in alternating pairs (bench/paired_ratio.h), each with a host of
+// its own grown once beforehand; the walk without a host as the median of a few batches.
 void printLoopTable() {
-  std::printf("%10s %14s %14s %14s %18s\n", "vertices", "generator", "floor", "no host",
-              "generator/floor");
+  std::printf("%10s %14s %14s %14s %28s\n", "vertices", "generator", "floor", "no host",
+              "generator/floor (quartiles)");
   for (std::int32_t n : {1000, 100000, 1000000, 10000000}) {
-    VectorHost host;
+    VectorHost generatorHost, floorHost;
     const PathParameters p = withVertices(n);
+    const auto generator = [&] { appendRandomPath(generatorHost.record(), p, benchmarkSeed); };
+    const auto floor = [&] { handInlinedPath(floorHost.record(), p, benchmarkSeed); };
+    generator();
+    floor();
+    const PairedRatio ratio = pairedRatio(
+        n >= 10000000 ? 7 : pairs, [&] { return timeBatch(generatorHost, n, generator); },
+        [&] { return timeBatch(floorHost, n, floor); });
+    generatorHost.clear();
+    floorHost.clear();
     std::vector<WalkPosition> out(static_cast<std::size_t>(n));
-    const double generator =
-        timePath(host, n, [&] { appendRandomPath(host.record(), p, benchmarkSeed); });
-    const double floor =
-        timePath(host, n, [&] { handInlinedPath(host.record(), p, benchmarkSeed); });
-    const double alone = timePath(host, n, [&] { walkWithoutHost(out, p, benchmarkSeed); });
+    std::vector<double> alone;
+    for (int i = 0; i < repetitions; ++i) {
+      alone.push_back(timeBatch(generatorHost, n, [&] { walkWithoutHost(out, p, benchmarkSeed); }));
+    }
     const double perVertex = 1e9 / n;
-    std::printf("%10d %11.2f ns %11.2f ns %11.2f ns %18.3f\n", n, generator * perVertex,
-                floor * perVertex, alone * perVertex, generator / floor);
+    std::printf("%10d %11.2f ns %11.2f ns %11.2f ns %12.3f (%.3f-%.3f)\n", n,
+                ratio.aSeconds * perVertex, ratio.bSeconds * perVertex, medianOf(alone) * perVertex,
+                ratio.median, ratio.lower, ratio.upper);
+    std::fflush(stdout);
   }
 }
 
 double loadLibraryMilliseconds() {
   std::vector<double> times;
   for (int i = 0; i < 20; ++i) {
-    const LONGLONG start = now();
-    HMODULE library = LoadLibraryA("vagrel.dll");
-    const LONGLONG stop = now();
+    HMODULE library = nullptr;
+    times.push_back(secondsOf([&] { library = LoadLibraryA("vagrel.dll"); }) * 1e3);
     if (library == nullptr) return -1;
     FreeLibrary(library);
-    times.push_back(seconds(stop - start) * 1e3);
   }
-  return median(times);
+  return medianOf(times);
 }
 
 // The host functions of one call through the library, timed from the first reservation to the
 // notification that follows the last append.
 VectorHost* timedHost = nullptr;
-LONGLONG firstReserve = 0;
-LONGLONG notified = 0;
+std::optional<BenchClock::time_point> firstReserve;
+std::optional<BenchClock::time_point> notified;
 HostReserve vectorReserveVertices = nullptr;
 
 void VAGREL_CALL timedReserveVertices(std::int32_t total) {
-  if (firstReserve == 0) firstReserve = now();
+  if (!firstReserve) firstReserve = BenchClock::now();
   vectorReserveVertices(total);
 }
 
-void VAGREL_CALL timedNotify() { notified = now(); }
+void VAGREL_CALL timedNotify() { notified = BenchClock::now(); }
+
+double nanosecondsPerVertex(std::int32_t vertices) {
+  return millisecondsBetween(*firstReserve, *notified) * 1e6 / vertices;
+}
 
 // The host's side of a call: a window of its own that owns the dialog, the library loaded the
 // way a host loads it, and the dialog answered from the keyboard.
@@ -154,7 +167,10 @@ bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::
 }  // namespace
 
 int main() {
-  std::printf("32-bit path loops (median of %d)\n", repetitions);
+  std::printf(
+      "32-bit path loops: the generator and its floor timed in %d alternating pairs (7 for 10^7),\n"
+      "each ratio a pair's own; the walk without a host the median of %d\n",
+      pairs, repetitions);
   printLoopTable();
 
   const double loadMs = loadLibraryMilliseconds();
@@ -178,13 +194,15 @@ int main() {
   record.notifyModelChanged = timedNotify;
   timedHost = &host;
 
-  // The floor runs through the same record, timing wrapper included, after each call.
-  std::vector<double> visible, perVertex, floor;
+  // The floor runs through the same record, timing wrapper included, right after each call:
+  // each call and its floor are a pair.
+  std::vector<double> visible, perVertex, floor, ratios;
   for (int i = 0; i < repetitions; ++i) {
     host.clear();
-    firstReserve = notified = 0;
+    firstReserve.reset();
+    notified.reset();
     const Caller::Call call = caller.call(&record, vertices);
-    if (!call.result || !call.dialog.error.empty() || notified == 0 ||
+    if (!call.result || !call.dialog.error.empty() || !notified ||
         !pathIsTheReferences(host, call, vertices)) {
       std::printf("error: the call did not add the oracle's path (result %d, %d vertices%s%s)\n",
                   call.result ? 1 : 0, host.vertexCount, call.dialog.error.empty() ? "" : ", ",
@@ -192,21 +210,23 @@ int main() {
       return 1;
     }
     visible.push_back(static_cast<double>(call.dialog.untilVisible.count()) / 1e3);
-    perVertex.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
+    perVertex.push_back(nanosecondsPerVertex(vertices));
 
     host.clear();
-    firstReserve = 0;
+    firstReserve.reset();
     handInlinedPath(record, withVertices(vertices), benchmarkSeed);
     record.notifyModelChanged();
-    floor.push_back(seconds(notified - firstReserve) * 1e9 / vertices);
+    floor.push_back(nanosecondsPerVertex(vertices));
+    ratios.push_back(perVertex.back() / floor.back());
   }
 
   std::printf("vagrel.dll, %d vertices, dialog confirmed by keys (median of %d):\n", vertices,
               repetitions);
-  std::printf("  call to dialog visible: %.1f ms\n", median(visible));
+  std::printf("  call to dialog visible: %.1f ms\n", medianOf(visible));
   std::printf(
       "  path through the library: %.2f ns/vertex; hand-inlined floor in this host: %.2f "
-      "ns/vertex; ratio %.3f\n",
-      median(perVertex), median(floor), median(perVertex) / median(floor));
+      "ns/vertex; ratio of each call to its floor: median %.3f (%.3f-%.3f)\n",
+      medianOf(perVertex), medianOf(floor), medianOf(ratios), quantileOf(ratios, 0.25),
+      quantileOf(ratios, 0.75));
   return 0;
 }

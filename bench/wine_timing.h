@@ -1,25 +1,14 @@
-// The clocks of the 32-bit benchmarks under Wine: the performance counter and the thread's own
-// run time, and medians of runs.
+// The clocks of the 32-bit benchmarks under Wine: the wall clock, and the thread's own run time.
 #pragma once
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
+#include <chrono>
 
-inline double seconds(LONGLONG ticks) {
-  static const LONGLONG frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart;
-  }();
-  return static_cast<double>(ticks) / static_cast<double>(frequency);
-}
+using BenchClock = std::chrono::steady_clock;
 
-inline LONGLONG now() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
+inline double millisecondsBetween(BenchClock::time_point from, BenchClock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 // Seconds this thread has run, in user and kernel mode: unlike the wall clock, not stretched
@@ -32,9 +21,4 @@ inline double threadSeconds() {
                                t.dwLowDateTime);
   };
   return (ticks(kernel) + ticks(user)) * 1e-7;
-}
-
-inline double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }

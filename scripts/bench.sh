@@ -2,15 +2,16 @@
 # Builds and runs the benchmarks and prints their figures: the generator against the
 # hand-inlined floor of its calling contract and against the walk with no host, natively and in
 # the 32-bit build under Wine, where the real library is also called with its dialog confirmed;
-# the reference host's window adding and drawing paths of up to a million vertices; and the
-# reference host's headless run with a path of a million vertices.
+# the reference host's window adding and drawing paths of up to a million vertices; the
+# reference host's headless run with paths of a million and of 9999999 vertices; and how soon
+# scripts/run.sh answers a later run and an argument error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
 scripts/install-deps.sh
 cmake --preset native >/dev/null
-cmake --build --preset native --target path_benchmark
+cmake --build --preset native --target path_benchmark vagrel-host-arguments
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target wine_path_benchmark host_window_benchmark vagrel-host vagrel
 
@@ -19,24 +20,51 @@ build/native/path_benchmark --benchmark_min_time=0.3 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"
 
 echo
+echo "== scripts/run.sh, a later run with nothing to build: its own virtual display and Wine, a path"
+echo "   of 10 vertices made and written, the command's wall time to its return (1 s between runs,"
+echo "   while the last run's Wine ends in the background); and an argument error"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+later() { env -u DISPLAY bash scripts/run.sh "$@" >/dev/null 2>&1 || true; }
+milliseconds() {
+  local start
+  start="$(date +%s%N)"
+  "$@"
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+later --out "$out/later"  # builds what is missing, makes the prefix
+sleep 1
+runs=() errors=()
+for _ in 1 2 3 4 5; do
+  runs+=("$(milliseconds later --out "$out/later")")
+  sleep 1
+  errors+=("$(milliseconds later --vertices)")
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+echo "  later run: median $(median "${runs[@]}") ms (${runs[*]} ms)"
+echo "  argument error: median $(median "${errors[@]}") ms (${errors[*]} ms)"
+
+echo
 echo "== 32-bit Windows build under Wine"
 # shellcheck source=scripts/wine-session.sh
 . scripts/wine-session.sh
-trap wine_session_stop EXIT
+trap 'wine_session_stop; rm -rf "$out"' EXIT
 wine_session_start "$root/build/windows"
 (cd build/windows && wine wine_path_benchmark.exe)
 echo
 (cd build/windows && wine host_window_benchmark.exe)
-echo
-echo "Reference host, headless: a path of 10^6 vertices made, checked, written and shown, from the"
-echo "command to its end (wall time, Wine's start included), and where the time went:"
-out="$(mktemp -d)"
-for run in 1 2 3; do
-  start="$(date +%s%N)"
-  timings="$(wine build/windows/vagrel-host.exe --headless --vertices 1000000 --ratios 1 1 1 --timings \
-               --out "$out" | grep '^timings:')"
-  echo "  run $run: $(( ($(date +%s%N) - start) / 1000000 )) ms in all; ${timings#timings: }"
+# 9999999 is the largest count the vertex field takes: 10^7 has eight digits.
+for vertices in 1000000 9999999; do
+  echo
+  echo "Reference host, headless: a path of $vertices vertices made, checked, written and shown, from"
+  echo "the command to its end (wall time, Wine's start included), and where the time went:"
+  for run in 1 2 3; do
+    start="$(date +%s%N)"
+    timings="$(wine build/windows/vagrel-host.exe --headless --vertices "$vertices" --ratios 1 1 1 \
+                 --timings --out "$out/headless" | grep '^timings:')"
+    echo "  run $run: $((($(date +%s%N) - start) / 1000000)) ms in all; ${timings#timings: }"
+    rm -rf "$out/headless"
+  done
 done
-rm -rf "$out"
 echo
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"

@@ -11,11 +11,13 @@ wine_session_start() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   local fdfile
   fdfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  # In a session of its own: Ctrl-C at the terminal is for the program that runs, which then
+  # ends in order, not for the display it is drawing on.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   WINE_SESSION_XVFB=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 500); do
     [ -s "$fdfile" ] && break
-    sleep 0.1
+    sleep 0.02
   done
   if [ ! -s "$fdfile" ]; then
     echo "error: the virtual display (Xvfb) did not start" >&2
@@ -38,6 +40,14 @@ wine_session_stop() {
     kill "$WINE_SESSION_XVFB" 2>/dev/null || true
     wait "$WINE_SESSION_XVFB" 2>/dev/null || true
   fi
+}
+
+# The same, for a command that has said all it had to say: Wine takes most of a second to end,
+# and the caller need not wait for it. A session started meanwhile in the same prefix waits
+# until this one's Wine has ended (wine_session_start waits for the prefix's wineserver).
+wine_session_stop_in_background() {
+  (wine_session_stop) </dev/null >/dev/null 2>&1 &
+  disown
 }
 
 # The Windows version that programs in the prefix are told (GetVersionEx), as `ver` prints it.

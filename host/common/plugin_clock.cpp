@@ -2,15 +2,12 @@
 
 #include <stdexcept>
 
+#include "host/common/clock_second.h"
 #include "host/common/import_redirect.h"
 
 namespace {
 
 PluginClock* activeClock = nullptr;
-
-// FILETIME counts 100-nanosecond intervals from 1601-01-01; the C library counts seconds from 1970.
-constexpr std::int64_t fileTimeTicksPerSecond = 10000000;
-constexpr std::int64_t fileTimeAt1970 = 116444736000000000;
 
 std::int64_t flooredDivision(std::int64_t value, std::int64_t divisor) {
   const std::int64_t quotient = value / divisor;
@@ -68,8 +65,7 @@ struct ClockFunctions {
       return;
     }
     clock.secondsRead_.push_back(*clock.second_);
-    const auto ticks =
-        static_cast<std::uint64_t>(*clock.second_ * fileTimeTicksPerSecond + fileTimeAt1970);
+    const auto ticks = static_cast<std::uint64_t>(fileTimeOf(*clock.second_));
     out->dwLowDateTime = static_cast<DWORD>(ticks);
     out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   }
@@ -77,6 +73,9 @@ struct ClockFunctions {
 
 PluginClock::PluginClock(HMODULE module, std::optional<std::int64_t> second) : second_(second) {
   if (activeClock != nullptr) throw std::logic_error("one plug-in clock at a time");
+  if (second && (*second < earliestClockSecond || *second > latestClockSecond)) {
+    throw std::out_of_range("a second no file time can carry");
+  }
   activeClock = this;
   const auto redirect = [&](const char* library, const char* function, const void* replacement) {
     auto found = std::make_unique<ImportRedirect>(module, library, function, replacement);

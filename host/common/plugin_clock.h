@@ -18,7 +18,9 @@ class ImportRedirect;
 
 class PluginClock {
  public:
-  // `second`: the whole seconds since 1970-01-01 00:00:00 UTC to show; none: the real time.
+  // `second`: the whole seconds since 1970-01-01 00:00:00 UTC to show, from earliestClockSecond
+  // to latestClockSecond (host/common/clock_second.h; others throw std::out_of_range); none: the
+  // real time.
   PluginClock(HMODULE module, std::optional<std::int64_t> second);
   ~PluginClock();
   PluginClock(const PluginClock&) = delete;

@@ -4,12 +4,13 @@
 
 #include <string>
 
-bool runningUnderWine() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+#include "host/common/text.h"
 
-bool setWindowsManagedUnderWine(bool managed) {
+namespace {
+
+// Sets a value of Wine's X11 driver for this program alone, or takes it away: Wine reads these
+// settings, kept per program name, when the program makes its first window.
+bool setX11Setting(const char* name, const char* value) {
   if (!runningUnderWine()) return true;
   char path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -21,10 +22,39 @@ bool setWindowsManagedUnderWine(bool managed) {
                       &handle, nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  // Managed is Wine's default: the value is only ever there to turn it off.
   const LONG result =
-      managed ? RegDeleteValueA(handle, "Managed")
-              : RegSetValueExA(handle, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+      value == nullptr
+          ? RegDeleteValueA(handle, name)
+          : RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           static_cast<DWORD>(std::string(value).size() + 1));
   RegCloseKey(handle);
-  return result == ERROR_SUCCESS || (managed && result == ERROR_FILE_NOT_FOUND);
+  return result == ERROR_SUCCESS || (value == nullptr && result == ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+bool runningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Managed and Decorated are Wine's defaults: the values are only ever there to turn them off.
+bool setWindowsManagedUnderWine(bool managed) {
+  return setX11Setting("Managed", managed ? nullptr : "N");
+}
+
+bool setTitleBarsDrawnByWine(bool drawn) {
+  return setX11Setting("Decorated", drawn ? "N" : nullptr);
+}
+
+std::wstring hostSystemPath(const std::wstring& windowsPath) {
+  using UnixFileName = char*(__cdecl*)(const wchar_t*);
+  static const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixFileName == nullptr) return {};
+  char* name = unixFileName(windowsPath.c_str());
+  if (name == nullptr) return {};
+  const std::wstring path = widen(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return path;
 }

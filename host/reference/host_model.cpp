@@ -100,13 +100,14 @@ void HostModel::beginChange() {
   ++changeNumber_;
 }
 
-bool HostModel::endChange() {
+bool HostModel::endChange(std::optional<std::int64_t> clockSecond) {
   if (done_.empty()) return false;
-  const Change& change = done_.back();
+  Change& change = done_.back();
   if (vertexCount == change.vertexStart && edgeCount == change.edgeStart) {
     done_.pop_back();
     return false;
   }
+  change.clockSecond = clockSecond;
   undone_.clear();
   return true;
 }
@@ -174,6 +175,11 @@ bool HostModel::clear() {
 std::int32_t HostModel::newestAppendStart() const {
   if (done_.empty() || done_.back().clears || done_.back().vertexStart == vertexCount) return -1;
   return done_.back().vertexStart;
+}
+
+std::optional<std::int64_t> HostModel::newestClockSecond() const {
+  if (newestAppendStart() < 0) return std::nullopt;
+  return done_.back().clockSecond;
 }
 
 void HostModel::swapContents(Contents& other) {

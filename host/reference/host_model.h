@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plugin/host_interface.h"
@@ -74,8 +75,9 @@ class HostModel {
   // undoing a change always finds the model as the change left it.
   void beginChange();
   // A change that appended nothing leaves no undo step and keeps the redo steps; any other
-  // drops them. Returns whether the change became an undo step.
-  bool endChange();
+  // drops them. Returns whether the change became an undo step. `clockSecond`: the second the
+  // plug-in's clock showed when it made the change, kept with the step.
+  bool endChange(std::optional<std::int64_t> clockSecond = {});
   bool undo();
   bool redo();
   // Empties the model as one undo step; false, and no step, when it is empty already.
@@ -85,6 +87,8 @@ class HostModel {
   // The first vertex of the newest change still in the model, when that change appended
   // vertices; otherwise -1.
   std::int32_t newestAppendStart() const;
+  // The clock second kept with that change, if it was known.
+  std::optional<std::int64_t> newestClockSecond() const;
 
   // Whether the contents differ from those at the last `markSaved`, or at the start: undoing
   // or redoing back to them makes the model saved again.
@@ -108,6 +112,7 @@ class HostModel {
     std::int32_t vertexStart = 0;  // an append's counts before it
     std::int32_t edgeStart = 0;
     std::uint64_t state = 0;  // names the contents right after the change
+    std::optional<std::int64_t> clockSecond;
     Contents held;
   };
   void stampHostBytes(HostVertex& vertex) const;

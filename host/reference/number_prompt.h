@@ -10,10 +10,9 @@
 // The field that holds the number, for whoever drives the dialog.
 inline constexpr int numberPromptFieldId = 101;
 
-// Shows `prompt` and a field holding `initial`; the number typed, or none when the user cancels.
-// OK refuses what is not a whole number (an optional minus sign and digits, within 64 bits).
+// Shows `prompt`, all of it, and a field holding `initial`; the number typed, or none when the
+// user cancels. OK refuses what is not a whole number from `minimum` to `maximum` (an optional
+// minus sign and digits): the field keeps the text, selected, for the user to mend.
 std::optional<std::int64_t> askWholeNumber(HWND owner, const std::wstring& title,
-                                           const std::wstring& prompt, std::int64_t initial);
-
-// The whole number a text holds, or none.
-std::optional<std::int64_t> parseWholeNumber(const std::wstring& text);
+                                           const std::wstring& prompt, std::int64_t initial,
+                                           std::int64_t minimum, std::int64_t maximum);

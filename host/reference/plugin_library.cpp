@@ -5,10 +5,11 @@
 #include "host/common/plugin_file.h"
 #include "host/common/plugin_clock.h"
 
-std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path,
-                                                   std::wstring& problem) {
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, std::wstring& problem,
+                                                   const std::wstring& shownAs) {
+  const std::wstring name = shownAs.empty() ? path : shownAs;
   const auto describe = [&](const std::wstring& reason) {
-    problem = L"\"" + path + L"\" " + reason + L".";
+    problem = L"the plug-in file \"" + name + L"\" " + reason;
   };
   if (const std::wstring reason = problemBeforeLoading(path); !reason.empty()) {
     describe(reason);
@@ -30,7 +31,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path,
     describe(L"is a DLL but not a plug-in of this host: it has no export named _Xmodeler");
     return nullptr;
   }
-  return std::unique_ptr<PluginLibrary>(new PluginLibrary(module, entry, path));
+  return std::unique_ptr<PluginLibrary>(new PluginLibrary(module, entry, name));
 }
 
 PluginLibrary::~PluginLibrary() { FreeLibrary(module_); }

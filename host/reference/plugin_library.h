@@ -14,8 +14,11 @@
 
 class PluginLibrary {
  public:
-  // Loads the library at `path`, or returns null and sets `problem` to a sentence for the user.
-  static std::unique_ptr<PluginLibrary> load(const std::wstring& path, std::wstring& problem);
+  // Loads the library at `path`, or returns null and sets `problem` to one line for the user
+  // ("the plug-in file "x.dll" does not exist") that names the file as `shownAs` (by default, as
+  // `path`).
+  static std::unique_ptr<PluginLibrary> load(const std::wstring& path, std::wstring& problem,
+                                             const std::wstring& shownAs = {});
   ~PluginLibrary();
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
@@ -31,14 +34,15 @@ class PluginLibrary {
   // clock shows that second throughout the call; without, the real time.
   Call makeRandomPath(HWND window, HostInterface* host,
                       std::optional<std::int64_t> clockSecond = {}) const;
-  const std::wstring& path() const { return path_; }
+  // The file as the user knows it.
+  const std::wstring& name() const { return name_; }
 
  private:
-  PluginLibrary(HMODULE module, XmodelerEntry entry, std::wstring path)
-      : module_(module), entry_(entry), path_(std::move(path)) {}
+  PluginLibrary(HMODULE module, XmodelerEntry entry, std::wstring name)
+      : module_(module), entry_(entry), name_(std::move(name)) {}
   HMODULE module_;
   XmodelerEntry entry_;
-  std::wstring path_;
+  std::wstring name_;
 };
 
 // The library beside the running program: where a user who just built Vagrel finds it.

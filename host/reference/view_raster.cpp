@@ -137,6 +137,26 @@ bool clipSegment(FractionalPoint& p, FractionalPoint& q, double left, double top
   return true;
 }
 
+// The dots of the vertices whose bits are set in `dotted`, cut at the clip.
+void stampDots(const Target& target, const std::vector<std::uint32_t>& dotted, int dottedLeft,
+               int dottedTop, unsigned dottedWidth, std::uint32_t colour) {
+  for (std::size_t word = 0; word < dotted.size(); ++word) {
+    for (std::uint32_t bits = dotted[word]; bits != 0; bits &= bits - 1) {
+      const auto bit =
+          static_cast<unsigned>(word * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
+      const int x = static_cast<int>(bit % dottedWidth) + dottedLeft;
+      const int y = static_cast<int>(bit / dottedWidth) + dottedTop;
+      const int left = std::max(x - dotRadius, target.left),
+                right = std::min(x + dotRadius + 1, target.right);
+      const int top = std::max(y - dotRadius, target.top),
+                bottom = std::min(y + dotRadius + 1, target.bottom);
+      for (int py = top; py < bottom; ++py) {
+        for (int px = left; px < right; ++px) target.put(px, py, colour);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const ViewProjection& view,
@@ -150,6 +170,9 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
       &HostVertex::positionX, &HostVertex::positionY, &HostVertex::positionZ};
   const auto horizontal = positions[axes.horizontal];
   const auto vertical = positions[axes.vertical];
+  const auto isNewest = [newestFirstVertex](std::int32_t vertex) {
+    return newestFirstVertex >= 0 && vertex >= newestFirstVertex;
+  };
 
   // Each vertex's pixel, and which pixels have a vertex: the dots go there after the edges, one
   // per pixel however many vertices share it. Raw pointers and a mask of whole words keep the
@@ -160,12 +183,15 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
   const int dottedLeft = clip.left - dotRadius, dottedTop = clip.top - dotRadius;
   const auto dottedWidth = static_cast<unsigned>(clip.width + 2 * dotRadius);
   const auto dottedHeight = static_cast<unsigned>(clip.height + 2 * dotRadius);
-  dotted_.assign((std::size_t{dottedWidth} * dottedHeight + 31) / 32, 0);
+  const std::size_t dottedWords = (std::size_t{dottedWidth} * dottedHeight + 31) / 32;
+  dotted_.assign(dottedWords, 0);
+  newestDotted_.assign(dottedWords, 0);
   std::int32_t* const columns = columns_.data();
   std::int32_t* const rows = rows_.data();
-  std::uint32_t* const dotted = dotted_.data();
   const double nearLeft = target.left - nearMargin, nearRight = target.right + nearMargin;
   const double nearTop = target.top - nearMargin, nearBottom = target.bottom + nearMargin;
+  const std::size_t firstNewest =
+      newestFirstVertex >= 0 ? std::min(count, static_cast<std::size_t>(newestFirstVertex)) : count;
   for (std::size_t i = 0; i < count; ++i) {
     const HostVertex& vertex = model.vertexList[i];
     const double x = view.columnOf(vertex.*horizontal);
@@ -181,55 +207,52 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
                dy = static_cast<unsigned>(row - dottedTop);
     if (dx < dottedWidth && dy < dottedHeight) {
       const unsigned bit = dy * dottedWidth + dx;
+      std::uint32_t* const dotted = i < firstNewest ? dotted_.data() : newestDotted_.data();
       dotted[bit / 32] |= 1u << (bit % 32);
     }
   }
 
-  for (const ModelEdge& edge : model.edges()) {
-    const auto a = static_cast<std::size_t>(edge.first), b = static_cast<std::size_t>(edge.second);
-    const bool newest = newestFirstVertex >= 0 && edge.first >= newestFirstVertex;
-    int x0 = columns[a], y0 = rows[a], x1 = columns[b], y1 = rows[b];
-    if (x0 == farAway || x1 == farAway) {
-      const HostVertex& p = model.vertexList[a];
-      const HostVertex& q = model.vertexList[b];
-      FractionalPoint from{view.columnOf(p.*horizontal), view.rowOf(p.*vertical)};
-      FractionalPoint to{view.columnOf(q.*horizontal), view.rowOf(q.*vertical)};
-      // A pixel covers half a pixel either side of its centre.
-      if (!clipSegment(from, to, target.left - 1.0, target.top - 1.0, target.right,
-                       target.bottom)) {
-        continue;
-      }
-      x0 = nearestPixel(from.x);
-      y0 = nearestPixel(from.y);
-      x1 = nearestPixel(to.x);
-      y1 = nearestPixel(to.y);
-    } else if (std::abs(x1 - x0) <= (newest ? 4 : 5) && std::abs(y1 - y0) <= (newest ? 4 : 5) &&
-               target.inside(x0, y0) && target.inside(x1, y1)) {
+  const auto drawEdges = [&](bool newest) {
+    for (const ModelEdge& edge : model.edges()) {
+      if (isNewest(edge.first) != newest) continue;
+      const auto a = static_cast<std::size_t>(edge.first),
+                 b = static_cast<std::size_t>(edge.second);
+      int x0 = columns[a], y0 = rows[a], x1 = columns[b], y1 = rows[b];
       // Every pixel of a line this short, a wide line's second pixels included, is at most two
       // pixels from one of its ends, under the dots drawn there afterwards: drawing it would
-      // change nothing. In a dense view that is most edges.
-      continue;
-    } else if ((x0 < target.left && x1 < target.left) ||
-               (x0 >= target.right && x1 >= target.right) || (y0 < target.top && y1 < target.top) ||
-               (y0 >= target.bottom && y1 >= target.bottom)) {
-      continue;  // both ends beyond the same side
-    }
-    drawLine(target, x0, y0, x1, y1, newest ? style.newestEdge : style.edge, newest);
-  }
-
-  for (std::size_t word = 0; word < dotted_.size(); ++word) {
-    for (std::uint32_t bits = dotted[word]; bits != 0; bits &= bits - 1) {
-      const auto bit =
-          static_cast<unsigned>(word * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
-      const int x = static_cast<int>(bit % dottedWidth) + dottedLeft;
-      const int y = static_cast<int>(bit / dottedWidth) + dottedTop;
-      const int left = std::max(x - dotRadius, target.left),
-                right = std::min(x + dotRadius + 1, target.right);
-      const int top = std::max(y - dotRadius, target.top),
-                bottom = std::min(y + dotRadius + 1, target.bottom);
-      for (int py = top; py < bottom; ++py) {
-        for (int px = left; px < right; ++px) target.put(px, py, style.vertex);
+      // change nothing. In a dense view that is most edges. A newest edge to an older vertex
+      // lies over that vertex's dot, which is drawn before it.
+      const bool endsDottedAfter = !newest || isNewest(edge.second);
+      if (x0 == farAway || x1 == farAway) {
+        const HostVertex& p = model.vertexList[a];
+        const HostVertex& q = model.vertexList[b];
+        FractionalPoint from{view.columnOf(p.*horizontal), view.rowOf(p.*vertical)};
+        FractionalPoint to{view.columnOf(q.*horizontal), view.rowOf(q.*vertical)};
+        // A pixel covers half a pixel either side of its centre.
+        if (!clipSegment(from, to, target.left - 1.0, target.top - 1.0, target.right,
+                         target.bottom)) {
+          continue;
+        }
+        x0 = nearestPixel(from.x);
+        y0 = nearestPixel(from.y);
+        x1 = nearestPixel(to.x);
+        y1 = nearestPixel(to.y);
+      } else if (endsDottedAfter && std::abs(x1 - x0) <= (newest ? 4 : 5) &&
+                 std::abs(y1 - y0) <= (newest ? 4 : 5) && target.inside(x0, y0) &&
+                 target.inside(x1, y1)) {
+        continue;
+      } else if ((x0 < target.left && x1 < target.left) ||
+                 (x0 >= target.right && x1 >= target.right) ||
+                 (y0 < target.top && y1 < target.top) ||
+                 (y0 >= target.bottom && y1 >= target.bottom)) {
+        continue;  // both ends beyond the same side
       }
+      drawLine(target, x0, y0, x1, y1, newest ? style.newestEdge : style.edge, newest);
     }
-  }
+  };
+  drawEdges(false);
+  stampDots(target, dotted_, dottedLeft, dottedTop, dottedWidth, style.vertex);
+  if (firstNewest == count) return;
+  drawEdges(true);
+  stampDots(target, newestDotted_, dottedLeft, dottedTop, dottedWidth, style.newestVertex);
 }

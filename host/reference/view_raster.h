@@ -26,13 +26,15 @@ struct ModelStyle {
   std::uint32_t edge;
   std::uint32_t newestEdge;  // drawn two pixels wide
   std::uint32_t vertex;      // a square dot of five by five pixels
+  std::uint32_t newestVertex;
 };
 
 class ViewRaster {
  public:
-  // Edges first, in their order, then vertices on top. `clip` must lie inside the canvas.
-  // An edge whose first vertex is at or after `newestFirstVertex` (when that is not negative)
-  // belongs to the newest path.
+  // The older model first, its edges in their order and its vertices on top of them; then the
+  // newest path, edges and vertices, on top of everything, so that it stays in sight in a dense
+  // model. `clip` must lie inside the canvas. The vertices from `newestFirstVertex` on (when
+  // that is not negative) and the edges whose first vertex is one of them are the newest path.
   void draw(const PixelCanvas& canvas, const PixelRect& clip, const ViewProjection& view,
             const HostModel& model, std::int32_t newestFirstVertex, const ModelStyle& style);
 
@@ -40,6 +42,8 @@ class ViewRaster {
   // Scratch kept from call to call, so that drawing allocates nothing once it has grown.
   std::vector<std::int32_t> columns_;  // each vertex's pixel, or a marker for one far away
   std::vector<std::int32_t> rows_;
-  std::vector<std::uint32_t>
-      dotted_;  // a bit per pixel with a vertex, over the clip widened by a dot's reach
+  // A bit per pixel with a vertex, over the clip widened by a dot's reach: the older model's,
+  // and the newest path's.
+  std::vector<std::uint32_t> dotted_;
+  std::vector<std::uint32_t> newestDotted_;
 };

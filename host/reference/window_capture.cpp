@@ -1,5 +1,6 @@
 #include "host/reference/window_capture.h"
 
+#include "host/reference/output_file.h"
 #include "host/reference/png_file.h"
 
 bool captureWindow(HWND window, CapturedImage& image) {
@@ -42,15 +43,12 @@ bool captureWindow(HWND window, CapturedImage& image) {
   return true;
 }
 
-bool saveWindowPng(HWND window, const std::wstring& path) {
+std::wstring saveWindowPng(HWND window, const std::wstring& path) {
   CapturedImage image;
-  if (!captureWindow(window, image)) return false;
+  if (!captureWindow(window, image)) return L"the window is not on the screen to be captured";
   const std::vector<std::uint8_t> png = encodePng(image.width, image.height, image.rgb);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == png.size();
+  OutputFile file(path);
+  file.stream().write(reinterpret_cast<const char*>(png.data()),
+                      static_cast<std::streamsize>(png.size()));
+  return file.close();
 }

@@ -16,4 +16,5 @@ struct CapturedImage {
 // Copies the window's screen rectangle; false when the window is not on the screen.
 bool captureWindow(HWND window, CapturedImage& image);
 
-bool saveWindowPng(HWND window, const std::wstring& path);
+// Empty when the picture was saved; otherwise why not.
+std::wstring saveWindowPng(HWND window, const std::wstring& path);

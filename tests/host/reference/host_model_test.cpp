@@ -212,3 +212,27 @@ TEST(HostModel, BoundsCoverEveryVertex) {
   EXPECT_EQ(box.low, (ModelPosition{-2, -7, -4}));
   EXPECT_EQ(box.high, (ModelPosition{10, 5, 9}));
 }
+
+TEST(HostModel, EachPathKeepsTheClockSecondThatMadeItThroughUndoAndRedo) {
+  HostModel model;
+  const auto addPath = [&model](std::optional<std::int64_t> second) {
+    model.beginChange();
+    model.appendVertex();
+    model.endChange(second);
+  };
+  addPath(100);
+  addPath(std::nullopt);  // a plug-in whose clock the host did not see
+  addPath(300);
+  EXPECT_EQ(model.newestClockSecond(), 300);
+  model.undo();
+  EXPECT_EQ(model.newestClockSecond(), std::nullopt);
+  model.undo();
+  EXPECT_EQ(model.newestClockSecond(), 100);
+  model.redo();
+  model.redo();
+  EXPECT_EQ(model.newestClockSecond(), 300);
+  model.clear();
+  EXPECT_EQ(model.newestClockSecond(), std::nullopt) << "after a clear no path is the newest";
+  model.undo();
+  EXPECT_EQ(model.newestClockSecond(), 300);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "path/random_path.h"
+#include "tests/fixtures/address_space_filler.h"
 #include "tests/fixtures/worked_example.h"
 
 TEST(HostRecord, SlotsPointAtTheModelsOwnStorage) {
@@ -93,4 +94,41 @@ TEST(HostRecord, CountsTheCallsAndTheRulesTheyBreak) {
   EXPECT_EQ(c.failedAllocations, 0);
   EXPECT_EQ(model.vertexCount, 1);
   EXPECT_EQ(model.edgeCount, 0);
+}
+
+// Memory the host lacks is the host's own matter: the library's generator stops where the host's
+// memory ended and breaks no rule, while a plug-in that goes on calling after the count stopped
+// growing breaks the rule that says it must stop.
+TEST(HostRecord, MemoryTheHostLacksIsItsMatterAndAPlugInThatGoesOnBreaksTheContract) {
+  for (const bool goesOn : {false, true}) {
+    SCOPED_TRACE(goesOn ? "a plug-in that goes on" : "the library's generator");
+    HostModel model;
+    HostRecord record(model, {});
+    HostInterface& r = *record.record();
+    {
+      const AddressSpaceFiller filler(1 << 20);
+      if (goesOn) {
+        for (int refused = 0; refused < 10;) {
+          const std::int32_t before = *r.vertexCount;
+          r.reserveVertices(before + 1);
+          r.appendVertex();
+          if (*r.vertexCount == before) ++refused;
+        }
+      } else {
+        appendRandomPath(r, {9999999, 10, 10, 10}, 1u);
+      }
+      r.notifyModelChanged();
+    }
+    record.endCall(true);
+    const HostCallCounts c = record.counts();
+    EXPECT_GT(c.failedAllocations, 0);
+    EXPECT_GT(model.vertexCount, 1);
+    EXPECT_LT(model.vertexCount, 9999999);
+    if (goesOn) {
+      ASSERT_FALSE(c.breaches.empty());
+      EXPECT_STREQ(c.breaches[0].rule, hostrule::stopAfterHostFault);
+    } else {
+      EXPECT_EQ(c.breachCount, 0) << c.breaches[0].rule;
+    }
+  }
 }

@@ -2,202 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/common/clock_second.h"
 #include "host/common/dialog_driver.h"
+#include "host/common/message_pump.h"
+#include "host/common/text.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/number_prompt.h"
-#include "host/reference/obj_file.h"
+#include "tests/fixtures/address_space_filler.h"
 #include "tests/fixtures/beside_test.h"
+#include "tests/fixtures/host_window_fixture.h"
+#include "tests/fixtures/obj_reader.h"
 
 namespace {
 
 // The test opens and closes windows and message boxes on a display without a window manager.
 [[maybe_unused]] const bool windowsUnmanaged = setWindowsManagedUnderWine(false);
 
-constexpr std::uint32_t cursorRed = 0xD21E1E;  // RGB(210, 30, 30) as a 32-bit bitmap holds it
-constexpr std::uint32_t vertexColour = 0x141414;
-constexpr std::uint32_t edgeColour = 0x2846A0;
-constexpr std::uint32_t newestEdgeColour = 0x00783C;
-
-// Runs the window's messages the way the program's loop does, until none are left.
-void pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-LPARAM at(PixelPoint p) { return MAKELPARAM(p.x, p.y); }
-
-std::wstring withoutMnemonic(const wchar_t* text) {
-  std::wstring out;
-  for (const wchar_t* c = text; *c != L'\0' && *c != L'\t'; ++c) {
-    if (*c != L'&') out += *c;
-  }
-  return out;
-}
-
-// The command of a menu entry as the user finds it, by the texts shown; 0 when there is none.
-UINT menuCommand(HWND window, const wchar_t* menu, const wchar_t* entry) {
-  HMENU bar = GetMenu(window);
-  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-    wchar_t text[64];
-    GetMenuStringW(bar, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-    if (withoutMnemonic(text) != menu) continue;
-    HMENU popup = GetSubMenu(bar, i);
-    for (int j = 0; j < GetMenuItemCount(popup); ++j) {
-      GetMenuStringW(popup, static_cast<UINT>(j), text, 64, MF_BYPOSITION);
-      if (withoutMnemonic(text) == entry) return GetMenuItemID(popup, j);
-    }
-  }
-  return 0;
-}
-
-// The client area as the window paints it.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t at(PixelPoint p) const {
-    if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return 0xFFFFFFFF;
-    return pixels[static_cast<std::size_t>(p.y * width + p.x)] & 0xFFFFFF;
-  }
-  // Whether the colour is at the pixel or one of its eight neighbours.
-  bool hasAround(PixelPoint p, std::uint32_t colour) const {
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (at({p.x + dx, p.y + dy}) == colour) return true;
-      }
-    }
-    return false;
-  }
-};
-
-Picture picture(HWND window) {
-  RECT client;
-  GetClientRect(window, &client);
-  Picture picture;
-  picture.width = client.right;
-  picture.height = client.bottom;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  GdiFlush();
-  const auto* first = static_cast<const std::uint32_t*>(bits);
-  picture.pixels.assign(first, first + picture.width * picture.height);
-  SelectObject(dc, previous);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return picture;
-}
-
-void expectSameViews(const std::array<ViewProjection, 3>& a, const std::array<ViewProjection, 3>& b,
-                     const char* when) {
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(a[k].frame, b[k].frame) << when;
-    EXPECT_EQ(a[k].scale, b[k].scale) << when << ": view " << k << " zoomed";
-    EXPECT_EQ(a[k].centerHorizontal, b[k].centerHorizontal) << when << ": view " << k << " moved";
-    EXPECT_EQ(a[k].centerVertical, b[k].centerVertical) << when << ": view " << k << " moved";
-  }
-}
-
-// Plays the user at the host's message boxes, from a thread of its own, while the host's thread
-// waits inside the box: each box owned by the window gets the next answer, by a click on its
-// button. A box without the button asked for is cancelled, so that the test goes on and fails.
-class BoxAnswerer {
- public:
-  BoxAnswerer(HWND owner, std::vector<int> answers)
-      : owner_(owner), answers_(std::move(answers)), thread_([this] { run(); }) {}
-  ~BoxAnswerer() { finish(); }
-  // Stops answering; only then are `seen` and `problem` safe to read.
-  void finish() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  // The title and text of every box answered, and what was wrong with answering it.
-  std::vector<std::wstring> seen;
-  std::wstring problem;
-
- private:
-  void run() {
-    std::size_t next = 0;
-    HWND answered = nullptr;
-    while (!stop_) {
-      HWND box = findBox();
-      if (box == nullptr || box == answered) {
-        Sleep(10);
-        continue;
-      }
-      wchar_t title[128] = {}, text[512] = {};
-      GetWindowTextW(box, title, 128);
-      GetDlgItemTextW(box, 0xFFFF, text, 512);  // a message box's text
-      seen.push_back(std::wstring(title) + L": " + text);
-      const int answer = next < answers_.size() ? answers_[next++] : IDCANCEL;
-      HWND button = GetDlgItem(box, answer);
-      if (button == nullptr) {
-        problem = L"no button " + std::to_wstring(answer) + L" in \"" + title + L"\"";
-        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-      } else {
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(button));
-      }
-      answered = box;
-    }
-  }
-
-  struct Search {
-    HWND owner;
-    HWND found;
-  };
-  static BOOL CALLBACK match(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<Search*>(parameter);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (std::wstring(name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
-        IsWindowVisible(window)) {
-      search->found = window;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  HWND findBox() const {
-    Search search{owner_, nullptr};
-    EnumThreadWindows(GetWindowThreadProcessId(owner_, nullptr), &match,
-                      reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
-  HWND owner_;
-  std::vector<int> answers_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    pump();  // also takes the quit message the last test's window left
+    pumpMessages();  // also takes the quit message the last test's window left
     std::wstring problem;
     auto plugin = PluginLibrary::load(besideTest(L"fake_plugin.dll"), problem);
-    ASSERT_NE(plugin, nullptr);
+    ASSERT_NE(plugin, nullptr) << problem;
     fakeModule = GetModuleHandleW(besideTest(L"fake_plugin.dll").c_str());
     setFakeAnswer = reinterpret_cast<void (*)(bool, std::int32_t)>(
         reinterpret_cast<void*>(GetProcAddress(fakeModule, "setFakeAnswer")));
@@ -206,17 +40,21 @@ class HostWindowTest : public testing::Test {
     lastClockSecond = reinterpret_cast<std::int64_t (*)()>(
         reinterpret_cast<void*>(GetProcAddress(fakeModule, "lastClockSecond")));
     ASSERT_NE(setFakeAnswer, nullptr);
-    window = std::make_unique<HostWindow>(model, std::move(plugin), L"");
+    document = std::make_unique<HostDocument>(std::move(plugin), L"");
+    window = std::make_unique<HostWindow>(*document);
     ASSERT_TRUE(window->create(800, 600, SW_SHOWNOACTIVATE));
     pump();
   }
 
   void TearDown() override {
     window.reset();
-    pump();
+    pumpMessages();
   }
 
   HWND handle() const { return window->handle(); }
+  HostModel& model() { return document->model(); }
+  // Runs the window's messages the way the program's loop does, shortcuts included.
+  void pump() { pumpMessages(handle(), window->accelerators()); }
 
   // A pixel of view k (0 top, 1 front, 2 side) at a fraction of its width and height.
   PixelPoint inView(std::size_t k, double across, double down) const {
@@ -243,10 +81,11 @@ class HostWindowTest : public testing::Test {
     pump();
   }
 
-  void addPath(std::int32_t vertices) {
+  PathOutcome addPath(std::int32_t vertices) {
     setFakeAnswer(true, vertices);
-    window->makeRandomPath();
+    const PathOutcome outcome = document->makeRandomPath(handle());
     pump();
+    return outcome;
   }
 
   // Clicks at each pixel in turn and checks that the cursor lands on the model point under it
@@ -254,11 +93,11 @@ class HostWindowTest : public testing::Test {
   void expectClicksLand(const std::vector<std::pair<std::size_t, PixelPoint>>& clicks) {
     for (const auto& [k, p] : clicks) {
       const auto before = window->views();
-      const ModelPosition old = model.cursor();
+      const ModelPosition old = model().cursor();
       const ModelPosition expected = before[k].toModel(p, old);
       post(WM_LBUTTONDOWN, MK_LBUTTON, p);
       post(WM_LBUTTONUP, 0, p);
-      EXPECT_EQ(model.cursor(), expected) << "click at " << p.x << ", " << p.y;
+      EXPECT_EQ(model().cursor(), expected) << "click at " << p.x << ", " << p.y;
       expectSameViews(window->views(), before, "after a click");
 
       // The ring's cross is drawn where the cursor now is in every view, and no longer where it
@@ -284,7 +123,7 @@ class HostWindowTest : public testing::Test {
            p.y < f.top + f.height - 20;
   }
 
-  HostModel model;
+  std::unique_ptr<HostDocument> document;
   std::unique_ptr<HostWindow> window;
   HMODULE fakeModule = nullptr;
   void (*setFakeAnswer)(bool, std::int32_t) = nullptr;
@@ -305,11 +144,14 @@ TEST_F(HostWindowTest, ReplayShowsThePlugInTheSecondTyped) {
   const Case cases[] = {
       {"1000000000", false, 1000000000},
       {"4294967303", false, (std::int64_t{1} << 32) + 7},
+      {"910692730085", false, latestClockSecond},
       {"12x", true, 0},
+      {"910692730086", true, 0},  // past what a file time can carry
+      {"-11644473601", true, 0},  // before 1601
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const std::int32_t before = model.vertexCount;
+    const std::int32_t before = model().vertexCount;
     const UINT replay = menuCommand(handle(), L"Plug-in", L"Replay at clock second...");
     ASSERT_NE(replay, 0u);
     std::string shownAfterOk;
@@ -329,23 +171,25 @@ TEST_F(HostWindowTest, ReplayShowsThePlugInTheSecondTyped) {
     EXPECT_EQ(run.error, "");
     if (c.refused) {
       EXPECT_EQ(shownAfterOk, c.typed) << "the prompt stayed open with the text";
-      EXPECT_EQ(model.vertexCount, before) << "no call";
+      EXPECT_EQ(model().vertexCount, before) << "no call";
     } else {
       EXPECT_EQ(lastClockSecond(), c.shown);
-      EXPECT_GT(model.vertexCount, before);
+      EXPECT_GT(model().vertexCount, before);
+      EXPECT_EQ(model().newestClockSecond(), c.shown)
+          << "the window shows the newest path's second";
     }
   }
   // Without a chosen second the plug-in reads the real clock.
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
-  window->makeRandomPath();
+  document->makeRandomPath(handle());
   EXPECT_GE(lastClockSecond(), now);
   EXPECT_LE(lastClockSecond(), now + 60);
 }
 
 TEST_F(HostWindowTest, EachConfirmedPathIsOneUndoStep) {
-  model.cursorX = 10;
+  model().cursorX = 10;
   setFakeAnswer(true, 5);
-  const PathOutcome first = window->makeRandomPath();
+  const PathOutcome first = document->makeRandomPath(handle());
   EXPECT_TRUE(first.called);
   EXPECT_TRUE(first.confirmed);
   EXPECT_EQ(lastOwnerWindow(), window->handle()) << "the dialog's owner is the host window";
@@ -355,29 +199,29 @@ TEST_F(HostWindowTest, EachConfirmedPathIsOneUndoStep) {
   EXPECT_EQ(first.counts.breachCount, 0);
   EXPECT_LE(first.secondBefore, first.secondAfter);
   setFakeAnswer(true, 3);
-  const PathOutcome second = window->makeRandomPath();
+  const PathOutcome second = document->makeRandomPath(handle());
   EXPECT_EQ(second.verticesBefore, 5);
   EXPECT_EQ(second.edgesBefore, 4);
-  EXPECT_EQ(model.vertexCount, 8);
-  EXPECT_EQ(model.edgeCount, 6);
-  EXPECT_EQ(model.position(5), (ModelPosition{10, 0, 0}));
+  EXPECT_EQ(model().vertexCount, 8);
+  EXPECT_EQ(model().edgeCount, 6);
+  EXPECT_EQ(model().position(5), (ModelPosition{10, 0, 0}));
 
-  EXPECT_TRUE(window->undo());
-  EXPECT_EQ(model.vertexCount, 5);
-  EXPECT_EQ(model.edgeCount, 4);
-  EXPECT_TRUE(window->undo());
-  EXPECT_EQ(model.vertexCount, 0);
-  EXPECT_FALSE(window->undo());
+  EXPECT_TRUE(document->undo());
+  EXPECT_EQ(model().vertexCount, 5);
+  EXPECT_EQ(model().edgeCount, 4);
+  EXPECT_TRUE(document->undo());
+  EXPECT_EQ(model().vertexCount, 0);
+  EXPECT_FALSE(document->undo());
 }
 
 TEST_F(HostWindowTest, ACancelledCallLeavesNoUndoStep) {
   setFakeAnswer(false, 5);
-  const PathOutcome outcome = window->makeRandomPath();
+  const PathOutcome outcome = document->makeRandomPath(handle());
   EXPECT_TRUE(outcome.called);
   EXPECT_FALSE(outcome.confirmed);
   EXPECT_EQ(outcome.counts.notifyModelChanged, 0);
-  EXPECT_EQ(model.vertexCount, 0);
-  EXPECT_EQ(model.undoDepth(), 0u);
+  EXPECT_EQ(model().vertexCount, 0);
+  EXPECT_EQ(model().undoDepth(), 0u);
 }
 
 TEST_F(HostWindowTest, RedoFromTheMenuBringsBackWhatUndoTookAndANewPathDropsIt) {
@@ -385,18 +229,18 @@ TEST_F(HostWindowTest, RedoFromTheMenuBringsBackWhatUndoTookAndANewPathDropsIt) 
   addPath(3);
   command(L"Edit", L"Undo");
   command(L"Edit", L"Undo");
-  EXPECT_EQ(model.vertexCount, 0);
+  EXPECT_EQ(model().vertexCount, 0);
   command(L"Edit", L"Redo");
-  EXPECT_EQ(model.vertexCount, 5);
+  EXPECT_EQ(model().vertexCount, 5);
   addPath(2);
-  EXPECT_EQ(model.vertexCount, 7);
+  EXPECT_EQ(model().vertexCount, 7);
   command(L"Edit", L"Redo");
-  EXPECT_EQ(model.vertexCount, 7) << "the redo step must be gone after a new path";
-  EXPECT_EQ(model.redoDepth(), 0u);
+  EXPECT_EQ(model().vertexCount, 7) << "the redo step must be gone after a new path";
+  EXPECT_EQ(model().redoDepth(), 0u);
 }
 
 TEST_F(HostWindowTest, AClickPutsTheCursorOnThePointUnderThePointerAndTheViewsStay) {
-  model.cursorZ = 7;
+  model().cursorZ = 7;
   // The empty model, then one with a small path: near the middle, off to a corner, each view.
   expectClicksLand({{0, inView(0, 0.75, 0.25)},
                     {0, inView(0, 0.2, 0.8)},
@@ -404,7 +248,7 @@ TEST_F(HostWindowTest, AClickPutsTheCursorOnThePointUnderThePointerAndTheViewsSt
                     {2, inView(2, 0.8, 0.7)},
                     {2, inView(2, 0.5, 0.5)}});
 
-  window->setCursor({});
+  document->setCursor({});
   addPath(6);
   expectClicksLand({{0, inView(0, 0.6, 0.4)},
                     {1, inView(1, 0.1, 0.15)},
@@ -417,35 +261,35 @@ TEST_F(HostWindowTest, ADragFollowsThePointerInTheViewItBeganIn) {
   const auto views = window->views();
   const std::vector<PixelPoint> way{inView(1, 0.5, 0.5), inView(1, 0.55, 0.45), inView(1, 0.7, 0.2),
                                     inView(1, 0.9, 0.05)};
-  const ModelPosition start = model.cursor();
+  const ModelPosition start = model().cursor();
   post(WM_LBUTTONDOWN, MK_LBUTTON, way[0]);
-  EXPECT_EQ(model.cursor(), views[1].toModel(way[0], start));
+  EXPECT_EQ(model().cursor(), views[1].toModel(way[0], start));
   for (std::size_t i = 1; i < way.size(); ++i) {
     post(WM_MOUSEMOVE, MK_LBUTTON, way[i]);
-    EXPECT_EQ(model.cursor(), views[1].toModel(way[i], start)) << "step " << i;
+    EXPECT_EQ(model().cursor(), views[1].toModel(way[i], start)) << "step " << i;
   }
   // On into the top view above: still the front view's X and Z under the pointer.
   const PixelPoint above = inView(0, 0.9, 0.8);
   post(WM_MOUSEMOVE, MK_LBUTTON, above);
-  EXPECT_EQ(model.cursor(), views[1].toModel(above, start));
+  EXPECT_EQ(model().cursor(), views[1].toModel(above, start));
   post(WM_LBUTTONUP, 0, above);
   expectSameViews(window->views(), views, "after a drag");
-  const ModelPosition dropped = model.cursor();
+  const ModelPosition dropped = model().cursor();
   post(WM_MOUSEMOVE, 0, inView(1, 0.2, 0.2));
-  EXPECT_EQ(model.cursor(), dropped) << "the cursor follows only while the button is down";
+  EXPECT_EQ(model().cursor(), dropped) << "the cursor follows only while the button is down";
 }
 
 TEST_F(HostWindowTest, TheWheelZoomsAboutThePointerInAllViewsAtOnce) {
   addPath(6);
   const auto before = window->views();
-  const ModelPosition cursor = model.cursor();
+  const ModelPosition cursor = model().cursor();
   const PixelPoint p = inView(2, 0.8, 0.3);
   wheel(p, WHEEL_DELTA);
   const auto zoomedIn = window->views();
   for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(zoomedIn[k].scale, before[k].scale * 1.25);
   EXPECT_NEAR(zoomedIn[2].horizontalAt(p.x), before[2].horizontalAt(p.x), 1e-9);
   EXPECT_NEAR(zoomedIn[2].verticalAt(p.y), before[2].verticalAt(p.y), 1e-9);
-  EXPECT_EQ(model.cursor(), cursor) << "zooming does not move the cursor";
+  EXPECT_EQ(model().cursor(), cursor) << "zooming does not move the cursor";
 
   wheel(p, -2 * WHEEL_DELTA);
   const auto zoomedOut = window->views();
@@ -457,14 +301,14 @@ TEST_F(HostWindowTest, TheWheelZoomsAboutThePointerInAllViewsAtOnce) {
 TEST_F(HostWindowTest, AMiddleDragPansAndLeavesTheCursorAlone) {
   addPath(6);
   const auto before = window->views();
-  const ModelPosition cursor = model.cursor();
+  const ModelPosition cursor = model().cursor();
   const PixelPoint grab = inView(0, 0.3, 0.3), drop = inView(0, 0.6, 0.7);
   post(WM_MBUTTONDOWN, MK_MBUTTON, grab);
   post(WM_MOUSEMOVE, MK_MBUTTON, inView(0, 0.4, 0.5));
   post(WM_MOUSEMOVE, MK_MBUTTON, drop);
   post(WM_MBUTTONUP, 0, drop);
   const auto after = window->views();
-  EXPECT_EQ(model.cursor(), cursor);
+  EXPECT_EQ(model().cursor(), cursor);
   EXPECT_EQ(after[0].scale, before[0].scale);
   EXPECT_NEAR(after[0].horizontalAt(drop.x), before[0].horizontalAt(grab.x), 1e-9);
   EXPECT_NEAR(after[0].verticalAt(drop.y), before[0].verticalAt(grab.y), 1e-9);
@@ -492,65 +336,66 @@ TEST_F(HostWindowTest, FitBringsBackTheViewsThatANewPathGets) {
 }
 
 TEST_F(HostWindowTest, TheViewsShowEdgesVerticesTheNewestPathAndTheGrid) {
-  window->setReferenceLength(1);  // the paths fill the views, each edge many pixels long
+  document->setReferenceLength(1);  // the paths fill the views, each edge many pixels long
   addPath(5);
-  window->setCursor({-20, 10, 15});
+  document->setCursor({-20, 10, 15});
   addPath(4);
-  window->setCursor({100000, 100000, 100000});  // out of sight, not to hide anything
+  document->setCursor({100000, 100000, 100000});  // out of sight, not to hide anything
   pump();
   const Picture shown = picture(handle());
   const auto views = window->views();
   for (const ViewProjection& view : views) {
-    for (std::int32_t i = 0; i < model.vertexCount; ++i) {
-      EXPECT_EQ(shown.at(view.toPixel(model.position(i))), vertexColour) << "vertex " << i;
+    for (std::int32_t i = 0; i < model().vertexCount; ++i) {
+      const std::uint32_t dot = i >= 5 ? newestColour : vertexColour;
+      EXPECT_EQ(shown.at(view.toPixel(model().position(i))), dot) << "vertex " << i;
     }
-    for (const ModelEdge& edge : model.edges()) {
-      const PixelPoint a = view.toPixel(model.position(edge.first));
-      const PixelPoint b = view.toPixel(model.position(edge.second));
+    for (const ModelEdge& edge : model().edges()) {
+      const PixelPoint a = view.toPixel(model().position(edge.first));
+      const PixelPoint b = view.toPixel(model().position(edge.second));
       const PixelPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
-      const std::uint32_t colour = edge.first >= 5 ? newestEdgeColour : edgeColour;
+      const std::uint32_t colour = edge.first >= 5 ? newestColour : edgeColour;
       EXPECT_TRUE(shown.hasAround(middle, colour))
           << "edge " << edge.first << "-" << edge.second << " at " << middle.x << ", " << middle.y;
     }
   }
   // The axis X = 0 of the top view is a grid line of its own colour.
   const int axis = views[0].toPixel({}).x;
-  EXPECT_EQ(shown.at({axis, views[0].frame.top + views[0].frame.height - 8}), 0xAAAABEu);
-  EXPECT_NE(shown.at({axis + 3, views[0].frame.top + views[0].frame.height - 8}), 0xAAAABEu);
+  EXPECT_EQ(shown.at({axis, views[0].frame.top + views[0].frame.height - 8}), axisColour);
+  EXPECT_NE(shown.at({axis + 3, views[0].frame.top + views[0].frame.height - 8}), axisColour);
 
-  window->setCursor({-20, 10, 15});  // the views fit the cursor too
+  document->setCursor({-20, 10, 15});  // the views fit the cursor too
   command(L"Edit", L"Undo");
   const Picture undone = picture(handle());
   const ViewProjection& top = window->views()[0];
-  const PixelPoint a = top.toPixel(model.position(1)), b = top.toPixel(model.position(2));
-  EXPECT_TRUE(undone.hasAround({(a.x + b.x) / 2, (a.y + b.y) / 2}, newestEdgeColour))
+  const PixelPoint a = top.toPixel(model().position(1)), b = top.toPixel(model().position(2));
+  EXPECT_TRUE(undone.hasAround({(a.x + b.x) / 2, (a.y + b.y) / 2}, newestColour))
       << "after undo the path that is now last is the newest";
 }
 
 TEST_F(HostWindowTest, SavedObjHoldsTheModelAndClearIsOneUndoStep) {
-  window->setCursor({-3, 4, 5});
+  document->setCursor({-3, 4, 5});
   setFakeAnswer(true, 4);
-  window->makeRandomPath();
+  document->makeRandomPath(handle());
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + L"host_window_test.obj";
-  ASSERT_TRUE(window->saveObj(path));
-  EXPECT_FALSE(model.unsavedChanges());
+  ASSERT_EQ(L"", document->saveObj(path));
+  EXPECT_FALSE(model().unsavedChanges());
   std::ifstream file(path.c_str());
   const ObjReadResult read = readObj(file);
   ASSERT_TRUE(read.model) << read.error;
   EXPECT_EQ(read.model->positions,
             (std::vector<ModelPosition>{{-3, 4, 5}, {-2, 6, 4}, {-1, 8, 3}, {0, 10, 2}}));
-  EXPECT_EQ(read.model->edges, model.edges());
+  EXPECT_EQ(read.model->edges, model().edges());
 
-  EXPECT_TRUE(window->clearModel());
-  EXPECT_EQ(model.vertexCount, 0);
-  EXPECT_EQ(model.edgeCount, 0);
-  EXPECT_TRUE(window->undo());
-  EXPECT_EQ(model.vertexCount, 4);
-  EXPECT_EQ(model.edges(), read.model->edges);
-  EXPECT_FALSE(model.unsavedChanges()) << "undoing the clear gives back the saved model";
-  EXPECT_EQ(model.undoDepth(), 1u) << "the path's own undo step is kept";
+  EXPECT_TRUE(document->clear());
+  EXPECT_EQ(model().vertexCount, 0);
+  EXPECT_EQ(model().edgeCount, 0);
+  EXPECT_TRUE(document->undo());
+  EXPECT_EQ(model().vertexCount, 4);
+  EXPECT_EQ(model().edges(), read.model->edges);
+  EXPECT_FALSE(model().unsavedChanges()) << "undoing the clear gives back the saved model";
+  EXPECT_EQ(model().undoDepth(), 1u) << "the path's own undo step is kept";
 }
 
 // How the user leaves: File > Exit or the window's close box.
@@ -571,7 +416,7 @@ TEST_P(HostWindowLeaveTest, UnsavedChangesAreNotLostWithoutAQuestion) {
   if (c.saved) {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
-    ASSERT_TRUE(window->saveObj(std::wstring(folder) + L"host_window_leave.obj"));
+    ASSERT_EQ(L"", document->saveObj(std::wstring(folder) + L"host_window_leave.obj"));
   }
   const HWND w = handle();
   std::vector<std::wstring> seen;
@@ -596,7 +441,7 @@ TEST_P(HostWindowLeaveTest, UnsavedChangesAreNotLostWithoutAQuestion) {
     EXPECT_NE(seen[0].find(L"not saved"), std::wstring::npos) << seen[0];
   }
   EXPECT_EQ(!IsWindow(w), c.windowGone);
-  EXPECT_EQ(model.vertexCount, 4);
+  EXPECT_EQ(model().vertexCount, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(ExitAndCloseBox, HostWindowLeaveTest,
@@ -627,7 +472,7 @@ TEST_F(HostWindowTest, YesToSavingOpensTheSaveDialogAndCancellingItKeepsTheWindo
   }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(IsWindow(w));
-  EXPECT_TRUE(model.unsavedChanges());
+  EXPECT_TRUE(model().unsavedChanges());
 }
 
 TEST_F(HostWindowTest, ClearAsksOnlyForUnsavedChanges) {
@@ -639,7 +484,7 @@ TEST_F(HostWindowTest, ClearAsksOnlyForUnsavedChanges) {
     ASSERT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.problem, L"");
   }
-  EXPECT_EQ(model.vertexCount, 4) << "cancelled";
+  EXPECT_EQ(model().vertexCount, 4) << "cancelled";
   {
     BoxAnswerer user(handle(), {IDOK});
     command(L"Edit", L"Clear");
@@ -647,26 +492,182 @@ TEST_F(HostWindowTest, ClearAsksOnlyForUnsavedChanges) {
     EXPECT_EQ(user.seen.size(), 1u);
     EXPECT_EQ(user.problem, L"");
   }
-  EXPECT_EQ(model.vertexCount, 0);
+  EXPECT_EQ(model().vertexCount, 0);
   command(L"Edit", L"Undo");
-  EXPECT_EQ(model.vertexCount, 4);
+  EXPECT_EQ(model().vertexCount, 4);
 
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
-  ASSERT_TRUE(window->saveObj(std::wstring(folder) + L"host_window_clear.obj"));
+  ASSERT_EQ(L"", document->saveObj(std::wstring(folder) + L"host_window_clear.obj"));
   {
     BoxAnswerer user(handle(), {IDCANCEL});
     command(L"Edit", L"Clear");
     user.finish();
     EXPECT_TRUE(user.seen.empty());
   }
-  EXPECT_EQ(model.vertexCount, 0);
+  EXPECT_EQ(model().vertexCount, 0);
 }
 
 TEST(HostWindowWithoutPlugin, TheMenuCommandDoesNotCallAnything) {
-  HostModel model;
-  HostWindow window(model, nullptr, L"The plug-in file \"x.dll\" does not exist.");
+  HostDocument document(nullptr, L"the plug-in file \"x.dll\" does not exist");
+  HostWindow window(document);
   ASSERT_TRUE(window.create(400, 300, SW_SHOWNOACTIVATE));
-  EXPECT_FALSE(window.makeRandomPath().called);
-  EXPECT_EQ(model.vertexCount, 0);
+  EXPECT_FALSE(document.makeRandomPath(window.handle()).called);
+  EXPECT_EQ(document.model().vertexCount, 0);
+}
+
+TEST_F(HostWindowTest, FittedViewsFitAgainWhenTheWindowIsResizedAndAZoomIsKept) {
+  addPath(6);
+  const auto before = window->views();
+  const auto resize = [this](int width, int height) {
+    SetWindowPos(handle(), nullptr, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pump();
+  };
+  resize(1000, 760);
+  const auto resized = window->views();
+  EXPECT_NE(resized[0].frame, before[0].frame);
+  EXPECT_NE(resized[0].scale, before[0].scale) << "the views did not fit the new size";
+  window->fitViews();
+  expectSameViews(window->views(), resized, "View > Fit after the resize");
+
+  wheel(inView(1, 0.3, 0.3), WHEEL_DELTA);
+  const auto zoomed = window->views();
+  resize(800, 600);
+  EXPECT_EQ(window->views()[1].scale, zoomed[1].scale) << "a resize undid the user's zoom";
+  EXPECT_EQ(window->views()[1].centerHorizontal, zoomed[1].centerHorizontal);
+}
+
+// The newest path is drawn last, edges and dots in its own colour, so that a model dense with
+// older vertices does not hide it.
+TEST_F(HostWindowTest, TheNewestPathStaysInSightOverADenseModel) {
+  addPath(400);                                   // older: the line (i, 2i, -i) from the origin
+  const PathOutcome newest = addPath(3);          // the same places again
+  document->setCursor({100000, 100000, 100000});  // out of sight, not to hide anything
+  pump();
+  const Picture shown = picture(handle());
+  for (const ViewProjection& view : window->views()) {
+    for (std::int32_t i = newest.verticesBefore; i < model().vertexCount; ++i) {
+      EXPECT_EQ(shown.at(view.toPixel(model().position(i))), newestColour) << "vertex " << i;
+    }
+    EXPECT_EQ(shown.at(view.toPixel(model().position(399))), vertexColour);
+  }
+}
+
+TEST_F(HostWindowTest, TheReplayPromptShowsAllOfItsText) {
+  const UINT replay = menuCommand(handle(), L"Plug-in", L"Replay at clock second...");
+  ASSERT_NE(replay, 0u);
+  RECT prompt{}, needed{}, field{};
+  std::wstring text;
+  DialogDriver driver(L"Replay at clock second");
+  const DialogRun run =
+      driver.drive([&] { SendMessageW(handle(), WM_COMMAND, MAKEWPARAM(replay, 0), 0); },
+                   [&](DialogUser& u) {
+                     u.onHostThread([&] {
+                       HWND label = FindWindowExW(u.dialog(), nullptr, L"Static", nullptr);
+                       wchar_t buffer[512] = {};
+                       GetWindowTextW(label, buffer, 512);
+                       text = buffer;
+                       GetClientRect(label, &needed);
+                       HDC dc = GetDC(label);
+                       HGDIOBJ previous = SelectObject(
+                           dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+                       DrawTextW(dc, buffer, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                       SelectObject(dc, previous);
+                       ReleaseDC(label, dc);
+                       GetWindowRect(label, &prompt);
+                       GetWindowRect(GetDlgItem(u.dialog(), numberPromptFieldId), &field);
+                     });
+                     u.press(VK_ESCAPE);
+                   });
+  EXPECT_EQ(run.error, "");
+  EXPECT_NE(text.find(std::to_wstring(latestClockSecond)), std::wstring::npos) << "names the range";
+  EXPECT_LE(needed.bottom, prompt.bottom - prompt.top) << "the text needs more lines than it has";
+  EXPECT_GE(field.top, prompt.bottom) << "the field covers the prompt's last line";
+}
+
+// The menu's shortcut texts and the accelerator table come from one list; here, that each text
+// has its accelerator and each accelerator its menu entry.
+TEST_F(HostWindowTest, EachShortcutInTheMenuIsAnAcceleratorOfItsCommand) {
+  std::vector<ACCEL> table(
+      static_cast<std::size_t>(CopyAcceleratorTableW(window->accelerators(), nullptr, 0)));
+  CopyAcceleratorTableW(window->accelerators(), table.data(), static_cast<int>(table.size()));
+  std::vector<UINT> commands;
+  HMENU bar = GetMenu(handle());
+  int shortcuts = 0;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    HMENU popup = GetSubMenu(bar, i);
+    for (int j = 0; j < GetMenuItemCount(popup); ++j) {
+      const UINT command = GetMenuItemID(popup, j);
+      commands.push_back(command);
+      wchar_t text[64] = {};
+      GetMenuStringW(popup, static_cast<UINT>(j), text, 64, MF_BYPOSITION);
+      const std::wstring entry = text;
+      const std::size_t tab = entry.find(L'\t');
+      if (tab == std::wstring::npos) continue;
+      ++shortcuts;
+      std::wstring key = entry.substr(tab + 1);
+      const bool control = key.rfind(L"Ctrl+", 0) == 0;
+      if (control) key = key.substr(5);
+      const WORD virtualKey = key == L"Home" ? VK_HOME : static_cast<WORD>(key[0]);
+      bool found = false;
+      for (const ACCEL& a : table) {
+        found = found || (a.cmd == command && a.key == virtualKey &&
+                          ((a.fVirt & FCONTROL) != 0) == control && (a.fVirt & FVIRTKEY) != 0);
+      }
+      EXPECT_TRUE(found) << "no accelerator for " << narrow(entry);
+    }
+  }
+  EXPECT_EQ(shortcuts, 5);
+  for (const ACCEL& a : table) {
+    EXPECT_NE(std::find(commands.begin(), commands.end(), a.cmd), commands.end())
+        << "accelerator for command " << a.cmd << ", which no menu entry has";
+  }
+}
+
+TEST_F(HostWindowTest, AFailedSaveSaysWhyAndTheModelStaysUnsaved) {
+  addPath(3);
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  EXPECT_EQ(document->saveObj(std::wstring(folder) + L"no-such-folder\\path.obj"),
+            L"its folder does not exist (make it first, or choose another)");
+  EXPECT_TRUE(model().unsavedChanges());
+}
+
+// With the largest count the dialog takes and no room for the arrays to grow, the host says how
+// far its memory reached, in its own words, and blames nothing on the plug-in.
+TEST(HostWindowOutOfMemory, TheHostSaysHowFarItsMemoryReachedAndBlamesNotThePlugIn) {
+  std::wstring problem;
+  auto plugin = PluginLibrary::load(besideTest(L"vagrel.dll"), problem);
+  ASSERT_NE(plugin, nullptr) << problem;
+  HostDocument document(std::move(plugin), L"");
+  HostWindow window(document);
+  ASSERT_TRUE(window.create(800, 600, SW_SHOWNOACTIVATE));
+  pumpMessages();
+  const UINT make = menuCommand(window.handle(), L"Plug-in", L"Make Random Path...");
+  ASSERT_NE(make, 0u);
+  // Both threads exist before the address space is filled: a thread's stack needs a megabyte.
+  DialogDriver driver;
+  BoxAnswerer user(window.handle(), {IDOK}, L"Out of memory");
+  DialogRun run;
+  {
+    const AddressSpaceFiller filler(1 << 20);
+    run = driver.drive([&] { SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(make, 0), 0); },
+                       [](DialogUser& u) {
+                         u.typeOver("9999999");
+                         u.press(VK_RETURN);
+                       });
+  }
+  user.finish();
+  EXPECT_EQ(run.error, "");
+  const std::int32_t held = document.model().vertexCount;
+  EXPECT_GT(held, 1);
+  EXPECT_LT(held, 9999999);
+  ASSERT_EQ(user.seen.size(), 1u) << "one message";
+  EXPECT_NE(user.seen[0].find(L"The host had memory for " + std::to_wstring(held) +
+                              L" of 9999999 vertices"),
+            std::wstring::npos)
+      << narrow(user.seen[0]);
+  EXPECT_EQ(user.seen[0].find(L"contract"), std::wstring::npos);
+  EXPECT_EQ(user.problem, L"");
 }

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "tests/fixtures/obj_reader.h"
+
 namespace {
 
 void addVertex(HostModel& model, ModelPosition position) {

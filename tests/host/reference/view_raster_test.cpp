@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::uint32_t edgeColour = 1, newestColour = 2, vertexColour = 3;
-constexpr ModelStyle style{edgeColour, newestColour, vertexColour};
+constexpr std::uint32_t edgeColour = 1, newestColour = 2, vertexColour = 3, newestVertexColour = 4;
+constexpr ModelStyle style{edgeColour, newestColour, vertexColour, newestVertexColour};
 
 struct Canvas {
   Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), 0) {}
@@ -64,10 +64,10 @@ std::vector<std::pair<int, int>> trueLine(const Segment& s) {
   return pixels;
 }
 
-void stampDot(Canvas& c, int x, int y) {
+void stampDot(Canvas& c, int x, int y, std::uint32_t colour = vertexColour) {
   for (int row = std::max(y - 2, 0); row <= std::min(y + 2, c.height - 1); ++row) {
     for (int column = std::max(x - 2, 0); column <= std::min(x + 2, c.width - 1); ++column) {
-      c.pixels[static_cast<std::size_t>(row * c.width + column)] = vertexColour;
+      c.pixels[static_cast<std::size_t>(row * c.width + column)] = colour;
     }
   }
 }
@@ -96,27 +96,36 @@ TEST(ViewRaster, AnEdgeIsTheTrueLineRoundedAndItsEndsAreDots) {
           expected.pixels[static_cast<std::size_t>(wy * 60 + wx)] = newestColour;
         }
       }
-      stampDot(expected, s.x0, s.y0);
-      stampDot(expected, s.x1, s.y1);
+      stampDot(expected, s.x0, s.y0, newest ? newestVertexColour : vertexColour);
+      stampDot(expected, s.x1, s.y1, newest ? newestVertexColour : vertexColour);
       EXPECT_EQ(drawn.pixels, expected.pixels) << "segment " << s.x0 << "," << s.y0 << " to "
                                                << s.x1 << "," << s.y1 << (newest ? ", newest" : "");
     }
   }
 }
 
-TEST(ViewRaster, TheNewestPathIsWideAndInItsOwnColourUnderTheDots) {
+// The older model first, then the newest path on top of it, edges and dots in its own colours:
+// in a dense model the older vertices' dots would otherwise hide it.
+TEST(ViewRaster, TheNewestPathIsWideInItsOwnColoursAndOnTopOfTheOlderModel) {
   HostModel model;
-  addSegments(model, 60, 60, {{5, 10, 40, 10}, {5, 30, 40, 30}});  // vertices 0-1, then 2-3
+  // Vertices 0-1 and 2-3 are older; 4-5, the newest path, crosses the edge 0-1 and the dot of 3.
+  addSegments(model, 60, 60, {{5, 10, 40, 10}, {5, 30, 20, 30}, {20, 5, 20, 50}});
   Canvas c(60, 60);
-  drawOne(c, {0, 0, 60, 60}, pixelView(60, 60), model, 2);
-  EXPECT_EQ(c.at(20, 10), edgeColour);
-  EXPECT_EQ(c.at(20, 11), 0u) << "an older edge is one pixel wide";
-  EXPECT_EQ(c.at(20, 30), newestColour);
-  EXPECT_EQ(c.at(20, 31), newestColour) << "the newest path's edges are two pixels wide";
-  EXPECT_EQ(c.at(20, 32), 0u);
-  EXPECT_EQ(c.at(40, 30), vertexColour);
-  EXPECT_EQ(c.at(42, 32), vertexColour);
-  EXPECT_EQ(c.at(43, 30), 0u);
+  drawOne(c, {0, 0, 60, 60}, pixelView(60, 60), model, 4);
+  EXPECT_EQ(c.at(30, 10), edgeColour);
+  EXPECT_EQ(c.at(30, 11), 0u) << "an older edge is one pixel wide";
+  EXPECT_EQ(c.at(5, 30), vertexColour);
+  EXPECT_EQ(c.at(20, 40), newestColour);
+  EXPECT_EQ(c.at(21, 40), newestColour) << "the newest path's edges are two pixels wide";
+  EXPECT_EQ(c.at(22, 40), 0u);
+  EXPECT_EQ(c.at(20, 10), newestColour) << "over the older edge";
+  EXPECT_EQ(c.at(22, 10), edgeColour) << "beside it, the older edge";
+  EXPECT_EQ(c.at(20, 30), newestColour) << "over the older vertex's dot";
+  EXPECT_EQ(c.at(21, 31), newestColour);
+  EXPECT_EQ(c.at(22, 31), vertexColour) << "beside it, the older dot";
+  EXPECT_EQ(c.at(20, 50), newestVertexColour);
+  EXPECT_EQ(c.at(22, 52), newestVertexColour);
+  EXPECT_EQ(c.at(23, 50), 0u);
 }
 
 TEST(ViewRaster, AClippedDrawingHasExactlyTheWholeDrawingsPixelsInsideTheClip) {

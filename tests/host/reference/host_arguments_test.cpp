@@ -1,0 +1,126 @@
+#include "host/reference/host_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/common/clock_second.h"
+
+namespace {
+
+std::string read(std::vector<std::string> args, HostArguments& arguments) {
+  return readHostArguments(args, arguments);
+}
+
+}  // namespace
+
+TEST(HostArguments, EveryArgumentLandsWhereItBelongs) {
+  HostArguments a;
+  ASSERT_EQ(read({"--headless",
+                  "p.dll",
+                  "--vertices",
+                  "12",
+                  "--ratios",
+                  "0.2",
+                  "x",
+                  "-1e10",
+                  "--clock-second",
+                  "4294967303",
+                  "--out",
+                  "runs/one",
+                  "--timeout",
+                  "5",
+                  "--cursor",
+                  "1",
+                  "-2",
+                  "2147483647",
+                  "--reference-length",
+                  "2.5",
+                  "--dialog-shot",
+                  "d.png",
+                  "--timings"},
+                 a),
+            "");
+  EXPECT_TRUE(a.headless);
+  EXPECT_EQ(a.plugin, "p.dll");
+  EXPECT_EQ(a.run.vertexText, "12");
+  EXPECT_EQ(a.run.ratioTexts[1], "x");
+  EXPECT_EQ(a.run.ratioTexts[2], "-1e10");
+  EXPECT_EQ(a.run.clockSecond, 4294967303);
+  EXPECT_EQ(a.run.outFolder, "runs/one");
+  EXPECT_TRUE(a.run.outGiven);
+  EXPECT_EQ(a.run.timeoutSeconds, 5);
+  EXPECT_EQ(a.cursor, (std::array<std::int32_t, 3>{1, -2, 2147483647}));
+  EXPECT_EQ(a.referenceLength, 2.5);
+  EXPECT_EQ(a.run.dialogScreenshot, "d.png");
+  EXPECT_TRUE(a.run.timings);
+  EXPECT_FALSE(a.help);
+}
+
+TEST(HostArguments, TheClockSecondsAreThoseAFileTimeCarries) {
+  for (const std::int64_t second : {earliestClockSecond, std::int64_t{0}, latestClockSecond}) {
+    HostArguments a;
+    EXPECT_EQ(read({"--headless", "--clock-second", std::to_string(second)}, a), "") << second;
+    EXPECT_EQ(a.run.clockSecond, second);
+  }
+  EXPECT_EQ(earliestClockSecond, -11644473600);  // 1601-01-01, where file times begin
+  EXPECT_EQ(latestClockSecond, 910692730085);    // the last second whose file time fits 64 bits
+  EXPECT_EQ(fileTimeOf(latestClockSecond), 9223372036850000000);
+}
+
+TEST(HostArguments, EachWrongArgumentIsNamedWithWhatItTakes) {
+  const auto file = std::filesystem::temp_directory_path() / "host_arguments_test.txt";
+  std::ofstream(file) << "not a folder";
+  const std::string fileName = file.generic_string();
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"--bogus"}, "--bogus is not an argument of the host"},
+      {{"--vertices", "5"},
+       "--vertices is for the headless run: add --headless (the window has the menu instead)"},
+      {{"--headless", "--cursor", "1", "2"},
+       "--cursor takes three whole numbers, X Y Z, each from -2147483648 to 2147483647; 2 given"},
+      {{"--cursor", "1", "2", "2147483648"},
+       "--cursor takes three whole numbers, X Y Z, each from -2147483648 to 2147483647, not \"1\" "
+       "\"2\" \"2147483648\""},
+      {{"--headless", "--timeout", "0"},
+       "--timeout takes a whole number of seconds from 1 to 3600, not \"0\""},
+      {{"--reference-length", "inf"},
+       "--reference-length takes a number of model units, such as 100, not \"inf\""},
+      {{"--headless", "--clock-second", "910692730086"},
+       "--clock-second takes a whole number of seconds since 1970-01-01 00:00:00 UTC, from "
+       "-11644473600 (1601-01-01 00:00:00 UTC) to 910692730085 (30828-09-14 02:48:05 UTC), not "
+       "\"910692730086\""},
+      {{"--headless", "--clock-second", "-11644473601"}, "--clock-second takes a whole number"},
+      {{"--headless", "--clock-second", "1e9"}, "--clock-second takes a whole number"},
+      {{"a.dll", "b.dll"}, "one plug-in file only: \"a.dll\" and \"b.dll\""},
+      {{"--headless", "--out", fileName},
+       "--out " + fileName +
+           " is a file, not a folder: name a folder (one that is missing is made when the run "
+           "succeeds)"},
+      {{"--headless", "--out", fileName + "/out"},
+       "--out " + fileName + "/out lies inside " + fileName + ", which is a file, not a folder"},
+  };
+  for (const auto& c : cases) {
+    HostArguments a;
+    const std::string problem = read(c.args, a);
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(HostArguments, TheErrorLineSaysHowToListTheArguments) {
+  EXPECT_EQ(argumentErrorLine("--bogus is not an argument of the host"),
+            "vagrel-host: --bogus is not an argument of the host (bash scripts/run.sh --help lists "
+            "the arguments)");
+}
+
+TEST(HostArguments, HelpNeedsNoOtherArgumentToBeRight) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    HostArguments a;
+    EXPECT_EQ(read({help, "--headless", "--out", "somewhere"}, a), "");
+    EXPECT_TRUE(a.help);
+  }
+}
