@@ -21,20 +21,8 @@ fail() {
 
 trap 'echo "run: interrupted before the host started; nothing was written" >&2; exit 130' INT TERM
 
-# Configures a preset once (and again when the presets change), then builds the targets; ninja's
-# "no work to do" is not news. What the build says goes to standard error: standard output is
-# the run's own answer.
-build_targets() {
-  local preset="$1"
-  shift
-  if [ ! -f "$root/build/$preset/build.ninja" ] ||
-    [ "$root/CMakePresets.json" -nt "$root/build/$preset/CMakeCache.txt" ]; then
-    (cd "$root" && cmake --preset "$preset" >/dev/null) || return 1
-  fi
-  (cd "$root" && cmake --build --preset "$preset" --target "$@" 2>&1) |
-    { grep -vx 'ninja: no work to do\.' >&2 || true; }
-  return "${PIPESTATUS[0]}"
-}
+# shellcheck source=scripts/wine-session.sh disable=SC1091
+. "$root/scripts/wine-session.sh"
 
 (cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
 build_targets windows vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
@@ -50,12 +38,8 @@ if [ -n "$answer" ]; then
   exit 0
 fi
 
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml="
+wine_use_prefix "$build"
 if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=scripts/wine-session.sh disable=SC1091
-  . "$root/scripts/wine-session.sh"
   trap wine_session_stop_in_background EXIT
   wine_session_start "$build" || fail "the virtual display could not be started"
   # No window manager runs on the virtual display: the host has Wine draw its title bars, whose

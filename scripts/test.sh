@@ -73,26 +73,26 @@ if cmake --preset windows && cmake --build --preset windows; then
   # A run that was cut short may have left the prefix on another Windows version.
   if wine_session_start "$root/build/windows" && wine_set_windows_version default; then
     echo "== windows: tests under Wine as $(wine_windows_version), the prefix's default"
-    # The validator's contract run on vagrel.dll waits for the XP pass (label xp_pass): the full
-    # run with Vagrel's own checks covers it here.
-    ctest --preset windows -LE xp_pass || status=1
+    # The full validator run with Vagrel's own checks covers the contract run (label
+    # contract_run), which is for the clang build.
+    ctest --preset windows -LE contract_run || status=1
     echo "== windows: the validator's messages: --help, --list, files that cannot load, no display"
     scripts/check-validator-messages.sh || status=1
     echo "== windows: the reference host makes a path headless; its OBJ against the model it held"
     scripts/check-host-run.sh || status=1
     if wine_set_windows_version winxp; then
       echo "== windows: the tests of the code in vagrel.dll under Wine as $(wine_windows_version)"
-      ctest --preset windows -L shipped_code || status=1
+      ctest --preset windows -L shipped_code -LE contract_run || status=1
+      if [ "$clang_built" = yes ]; then
+        echo "== windows-clang: the same tests and the validator's contract checks on the clang"
+        echo "   build, under Wine as $(wine_windows_version)"
+        ctest --preset windows-clang -L shipped_code || status=1
+      fi
     else
       status=1
     fi
     wine_set_windows_version default || status=1
     echo "== windows: Wine set back to its default, $(wine_windows_version)"
-    if [ "$clang_built" = yes ]; then
-      echo "== windows-clang: the tests of the code in vagrel.dll, the validator's contract checks"
-      echo "   included, on the clang build"
-      ctest --preset windows-clang -L shipped_code || status=1
-    fi
   else
     status=1
   fi

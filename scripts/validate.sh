@@ -30,23 +30,13 @@ for arg in "$@"; do
   args+=("$arg")
 done
 
-if [ ! -x "$build/vagrel-validate.exe" ] || [ ! -f "$build/build.ninja" ]; then
-  (cd "$root" &&
-    scripts/install-deps.sh &&
-    cmake --preset windows >/dev/null &&
-    cmake --build --preset windows --target vagrel-validate vagrel) ||
-    fail "installing the tools or building vagrel-validate.exe failed"
-else
-  cmake --build "$build" --target vagrel-validate vagrel >/dev/null ||
-    fail "building vagrel-validate.exe failed"
-fi
+# shellcheck source=scripts/wine-session.sh
+. "$root/scripts/wine-session.sh"
+(cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
+build_targets windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
 
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+wine_use_prefix "$build"
 if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=scripts/wine-session.sh
-  . "$root/scripts/wine-session.sh"
   trap wine_session_stop EXIT
   wine_session_start "$build" || fail "the virtual display could not be started"
 fi

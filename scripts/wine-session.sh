@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # Sourced by the scripts that run Windows programs: one virtual display and one Wine prefix
 # (in the build tree) for the whole run, so that the wineserver keeps the display it started with.
-# Defines wine_session_start and wine_session_stop, and wine_windows_version and
-# wine_set_windows_version for the Windows version Wine reports.
+# Defines wine_use_prefix, wine_session_start and wine_session_stop, wine_windows_version and
+# wine_set_windows_version for the Windows version Wine reports, and build_targets.
 
-wine_session_start() {
-  local build_dir="$1"
-  export WINEPREFIX="$build_dir/wineprefix"
+# The prefix in the build tree, quiet, and without the .NET and HTML engines nothing here needs,
+# for every Wine program started from now on.
+wine_use_prefix() {
+  export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Configures a preset once (and again when the presets change), then builds the targets from the
+# project folder; ninja's "no work to do" is not news. What the build says goes to standard
+# error: standard output is the caller's own answer.
+build_targets() {
+  local preset="$1" root
+  shift
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if [ ! -f "$root/build/$preset/build.ninja" ] ||
+    [ "$root/CMakePresets.json" -nt "$root/build/$preset/CMakeCache.txt" ]; then
+    (cd "$root" && cmake --preset "$preset" >/dev/null) || return 1
+  fi
+  (cd "$root" && cmake --build --preset "$preset" --target "$@" 2>&1) |
+    { grep -vx 'ninja: no work to do\.' >&2 || true; }
+  return "${PIPESTATUS[0]}"
+}
+
+wine_session_start() {
+  wine_use_prefix "$1"
   local fdfile
   fdfile="$(mktemp)"
   # In a session of its own: Ctrl-C at the terminal is for the program that runs, which then
