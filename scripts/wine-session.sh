@@ -29,6 +29,8 @@ build_targets() {
 }
 
 wine_session_start() {
+  # Wine makes the prefix, not the folders above it.
+  mkdir -p "$1" || return 1
   wine_use_prefix "$1"
   local fdfile
   fdfile="$(mktemp)"
