@@ -74,11 +74,7 @@ class PeImage {
   // zero-terminated string there, at most 1024 characters, empty when it starts outside.
   template <typename T>
   std::optional<T> read(std::uint32_t rva) const {
-    const Span span = spanAt(rva);
-    if (span.length < sizeof(T)) return std::nullopt;
-    T value;
-    std::memcpy(&value, span.bytes, sizeof(T));
-    return value;
+    return copied<T>(spanAt(rva));
   }
   std::string stringAt(std::uint32_t rva) const;
 
@@ -110,7 +106,10 @@ class PeImage {
   Span fileSpanAt(std::uint64_t offset) const;
   template <typename T>
   std::optional<T> fileRead(std::uint64_t offset) const {
-    const Span span = fileSpanAt(offset);
+    return copied<T>(fileSpanAt(offset));
+  }
+  template <typename T>
+  static std::optional<T> copied(const Span& span) {
     if (span.length < sizeof(T)) return std::nullopt;
     T value;
     std::memcpy(&value, span.bytes, sizeof(T));
