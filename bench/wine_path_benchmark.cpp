@@ -1,12 +1,12 @@
 // The 32-bit figures, under Wine: the generator against the hand-inlined floor and the walk with
-// no host, the real library called by a host with its dialog confirmed by keys, the time from
-// the call to the dialog being visible, and the time of loading the library with its attach.
+// no host; the real library called by a host with its dialog confirmed by keys, each call's path
+// against the floor made beside it in the same call; the time from the call to the dialog being
+// visible, and the time of loading the library with its attach.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +14,9 @@
 
 #include "host/common/dialog_driver.h"
 #include "host/common/entry_call.h"
+#include "host/common/import_redirect.h"
 #include "host/common/plain_host_window.h"
+#include "host/common/plugin_clock.h"
 #include "oracle/path_model.h"
 #include "paired_ratio.h"
 #include "path/random_path.h"
@@ -86,23 +88,28 @@ double loadLibraryMilliseconds() {
   return medianOf(times);
 }
 
-// The host functions of one call through the library, timed from the first reservation to the
-// notification that follows the last append.
-VectorHost* timedHost = nullptr;
-std::optional<BenchClock::time_point> firstReserve;
+// A path through the library is timed from its reading of the clock, which seeds the path right
+// before the first host call, to the notification after the last host call. Nothing wraps the
+// host's per-vertex functions, so the library calls the same host code as the floor does.
+//
+// Its floor makes the same path on a host of its own within the same call, right next to the
+// library's path: alternately while the library reads its clock, just before its path, and right
+// after the call returns. The two sides of a pair thus run after the same dialog, one right after
+// the other, as the loops' pairs do.
+std::optional<BenchClock::time_point> pathStart;
 std::optional<BenchClock::time_point> notified;
-HostReserve vectorReserveVertices = nullptr;
+using Time64 = std::int64_t(__cdecl*)(std::int64_t*);
+Time64 shownTime64 = nullptr;
+std::function<void()> onClockRead;
 
-void VAGREL_CALL timedReserveVertices(std::int32_t total) {
-  if (!firstReserve) firstReserve = BenchClock::now();
-  vectorReserveVertices(total);
+std::int64_t __cdecl timedTime64(std::int64_t* out) {
+  const std::int64_t second = shownTime64(out);
+  if (onClockRead) onClockRead();
+  pathStart = BenchClock::now();
+  return second;
 }
 
 void VAGREL_CALL timedNotify() { notified = BenchClock::now(); }
-
-double nanosecondsPerVertex(std::int32_t vertices) {
-  return millisecondsBetween(*firstReserve, *notified) * 1e6 / vertices;
-}
 
 // The host's side of a call: a window of its own that owns the dialog, the library loaded the
 // way a host loads it, and the dialog answered from the keyboard.
@@ -120,21 +127,22 @@ class Caller {
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
   bool ready() const { return window_.handle() != nullptr && entry_ != nullptr; }
+  HMODULE library() const { return library_; }
 
   struct Call {
     bool result = false;
     DialogRun dialog;
-    std::uint32_t firstSecond = 0, lastSecond = 0;
   };
 
-  // Types the vertex count over the field's text and confirms by Enter.
-  Call call(HostInterface* record, std::int32_t vertices) {
+  // Types the vertex count over the field's text and confirms by Enter; `afterwards` runs on the
+  // host's thread right after the library returns, while the driver still watches the call, as
+  // it watches the library's own path.
+  Call call(HostInterface* record, std::int32_t vertices, const std::function<void()>& afterwards) {
     Call call;
     call.dialog = driver_.drive(
         [&] {
-          call.firstSecond = static_cast<std::uint32_t>(std::time(nullptr));
           call.result = callEntry(entry_, window_.handle(), 0, record).result();
-          call.lastSecond = static_cast<std::uint32_t>(std::time(nullptr));
+          afterwards();
         },
         [vertices](DialogUser& user) {
           user.typeOver(std::to_string(vertices));
@@ -150,18 +158,17 @@ class Caller {
   XmodelerEntry entry_ = nullptr;
 };
 
-// The path the host holds is the oracle's for one second of the call.
-bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::int32_t vertices) {
-  std::vector<oracle::Position> path;
+// The path the host holds is `expected`, vertex for vertex.
+bool holdsPath(const VectorHost& host, const std::vector<oracle::Position>& expected) {
+  if (host.vertexCount != static_cast<std::int32_t>(expected.size())) return false;
   for (std::int32_t i = 0; i < host.vertexCount; ++i) {
     const HostVertex& v = host.vertexArray[i];
-    path.push_back({v.positionX, v.positionY, v.positionZ});
+    if (oracle::Position{v.positionX, v.positionY, v.positionZ} !=
+        expected[static_cast<std::size_t>(i)]) {
+      return false;
+    }
   }
-  const oracle::Parameters parameters = withReferenceRanges(vertices);
-  return static_cast<std::int32_t>(path.size()) == vertices &&
-         path.front() == oracle::Position{0, 0, 0} &&
-         !oracle::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond)
-              .empty();
+  return true;
 }
 
 }  // namespace
@@ -186,47 +193,70 @@ int main() {
     std::printf("error: vagrel.dll could not be called\n");
     return 1;
   }
-  VectorHost host;
+  // The library is shown the benchmark's seed as the current second, so that its path is the
+  // floor's, draw for draw; the reading of it starts the library's time.
+  const PluginClock clock(caller.library(), benchmarkSeed);
+  const ImportRedirect timedClock(caller.library(), "msvcrt.dll", "_time64",
+                                  reinterpret_cast<const void*>(&timedTime64));
+  if (!timedClock.active()) {
+    std::printf("error: vagrel.dll does not read the clock through msvcrt's _time64\n");
+    return 1;
+  }
+  shownTime64 = reinterpret_cast<Time64>(const_cast<void*>(timedClock.original()));
+  VectorHost host, floorHost;
   host.referenceLength = 1000.0;  // the dialog's "0.10" gives the floor's ranges of 100
   HostInterface record = host.record();
-  vectorReserveVertices = record.reserveVertices;
-  record.reserveVertices = timedReserveVertices;
   record.notifyModelChanged = timedNotify;
-  timedHost = &host;
+  const std::vector<oracle::Position> oraclePath =
+      oracle::path(withReferenceRanges(vertices), {0, 0, 0}, benchmarkSeed);
 
-  // The floor runs through the same record, timing wrapper included, right after each call:
-  // each call and its floor are a pair.
-  std::vector<double> visible, perVertex, floor, ratios;
-  for (int i = 0; i < repetitions; ++i) {
+  double floorSeconds = 0;
+  const auto floor = [&] {
+    floorHost.clear();
+    floorSeconds = secondsOf([&] {
+      handInlinedPath(floorHost.record(), withVertices(vertices), benchmarkSeed);
+      floorHost.record().notifyModelChanged();
+    });
+  };
+  // One pair: the library's seconds over the floor's. The first call is not counted: it grows
+  // both hosts' storage.
+  std::vector<double> visible, librarySeconds, floors, ratios;
+  for (int i = -1; i < pairs; ++i) {
+    const bool floorFirst = i % 2 != 0;
     host.clear();
-    firstReserve.reset();
+    pathStart.reset();
     notified.reset();
-    const Caller::Call call = caller.call(&record, vertices);
-    if (!call.result || !call.dialog.error.empty() || !notified ||
-        !pathIsTheReferences(host, call, vertices)) {
-      std::printf("error: the call did not add the oracle's path (result %d, %d vertices%s%s)\n",
-                  call.result ? 1 : 0, host.vertexCount, call.dialog.error.empty() ? "" : ", ",
-                  call.dialog.error.c_str());
+    onClockRead = floorFirst ? floor : std::function<void()>();
+    const Caller::Call call = caller.call(&record, vertices, [&] {
+      if (!floorFirst) floor();
+    });
+    onClockRead = nullptr;
+    if (!call.result || !call.dialog.error.empty() || !pathStart || !notified ||
+        !holdsPath(host, oraclePath) || !holdsPath(floorHost, oraclePath)) {
+      std::printf(
+          "error: the call and its floor did not both make the oracle's path (result %d, %d "
+          "vertices, the floor's %d%s%s)\n",
+          call.result ? 1 : 0, host.vertexCount, floorHost.vertexCount,
+          call.dialog.error.empty() ? "" : ", ", call.dialog.error.c_str());
       return 1;
     }
+    if (i < 0) continue;
     visible.push_back(static_cast<double>(call.dialog.untilVisible.count()) / 1e3);
-    perVertex.push_back(nanosecondsPerVertex(vertices));
-
-    host.clear();
-    firstReserve.reset();
-    handInlinedPath(record, withVertices(vertices), benchmarkSeed);
-    record.notifyModelChanged();
-    floor.push_back(nanosecondsPerVertex(vertices));
-    ratios.push_back(perVertex.back() / floor.back());
+    librarySeconds.push_back(millisecondsBetween(*pathStart, *notified) * 1e-3);
+    floors.push_back(floorSeconds);
+    ratios.push_back(librarySeconds.back() / floorSeconds);
   }
 
-  std::printf("vagrel.dll, %d vertices, dialog confirmed by keys (median of %d):\n", vertices,
-              repetitions);
-  std::printf("  call to dialog visible: %.1f ms\n", medianOf(visible));
+  const double perVertex = 1e9 / vertices;
   std::printf(
-      "  path through the library: %.2f ns/vertex; hand-inlined floor in this host: %.2f "
-      "ns/vertex; ratio of each call to its floor: median %.3f (%.3f-%.3f)\n",
-      medianOf(perVertex), medianOf(floor), medianOf(ratios), quantileOf(ratios, 0.25),
-      quantileOf(ratios, 0.75));
+      "vagrel.dll, %d vertices, dialog typed and confirmed by keys, %d calls, each with the floor "
+      "beside its path\n(before and after it in turn):\n",
+      vertices, pairs);
+  std::printf("  call to dialog visible: %.1f ms (median)\n", medianOf(visible));
+  std::printf(
+      "  path through the library: %.2f ns/vertex; floor beside it: %.2f ns/vertex (medians)\n",
+      medianOf(librarySeconds) * perVertex, medianOf(floors) * perVertex);
+  std::printf("  library/floor: median %.3f (quartiles %.3f-%.3f)\n", medianOf(ratios),
+              quantileOf(ratios, 0.25), quantileOf(ratios, 0.75));
   return 0;
 }
