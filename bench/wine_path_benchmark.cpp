@@ -27,7 +27,8 @@
 namespace {
 
 constexpr int repetitions = 5;
-constexpr int pairs = 15;
+// Each ratio comes from two pairs, one in each order (bench/paired_ratio.h).
+constexpr int ratios = 8;
 
 // The seconds of one path, measured as one batch of about a million vertices, so that the
 // clock's own cost does not count.
@@ -60,7 +61,7 @@ void printLoopTable() {
     generator();
     floor();
     const PairedRatio ratio = pairedRatio(
-        n >= 10000000 ? 7 : pairs, [&] { return timeBatch(generatorHost, n, generator); },
+        n >= 10000000 ? ratios / 2 : ratios, [&] { return timeBatch(generatorHost, n, generator); },
         [&] { return timeBatch(floorHost, n, floor); });
     generatorHost.clear();
     floorHost.clear();
@@ -175,9 +176,10 @@ bool holdsPath(const VectorHost& host, const std::vector<oracle::Position>& expe
 
 int main() {
   std::printf(
-      "32-bit path loops: the generator and its floor timed in %d alternating pairs (7 for 10^7),\n"
-      "each ratio a pair's own; the walk without a host the median of %d\n",
-      pairs, repetitions);
+      "32-bit path loops: the generator and its floor timed in %d alternating pairs (%d for "
+      "10^7),\n"
+      "each ratio from two pairs in opposite orders; the walk without a host the median of %d\n",
+      2 * ratios, ratios, repetitions);
   printLoopTable();
 
   const double loadMs = loadLibraryMilliseconds();
@@ -218,45 +220,48 @@ int main() {
       floorHost.record().notifyModelChanged();
     });
   };
-  // One pair: the library's seconds over the floor's. The first call is not counted: it grows
-  // both hosts' storage.
-  std::vector<double> visible, librarySeconds, floors, ratios;
-  for (int i = -1; i < pairs; ++i) {
-    const bool floorFirst = i % 2 != 0;
+  // One pair: a call, the library's seconds and the floor's.
+  std::vector<double> visible;
+  std::string failure;
+  const auto callPair = [&](bool libraryFirst) {
+    if (!failure.empty()) return TimedPair{1, 1};
     host.clear();
     pathStart.reset();
     notified.reset();
-    onClockRead = floorFirst ? floor : std::function<void()>();
+    onClockRead = libraryFirst ? std::function<void()>() : floor;
     const Caller::Call call = caller.call(&record, vertices, [&] {
-      if (!floorFirst) floor();
+      if (libraryFirst) floor();
     });
     onClockRead = nullptr;
     if (!call.result || !call.dialog.error.empty() || !pathStart || !notified ||
         !holdsPath(host, oraclePath) || !holdsPath(floorHost, oraclePath)) {
-      std::printf(
-          "error: the call and its floor did not both make the oracle's path (result %d, %d "
-          "vertices, the floor's %d%s%s)\n",
-          call.result ? 1 : 0, host.vertexCount, floorHost.vertexCount,
-          call.dialog.error.empty() ? "" : ", ", call.dialog.error.c_str());
-      return 1;
+      failure = "the call and its floor did not both make the oracle's path (result " +
+                std::to_string(call.result ? 1 : 0) + ", " + std::to_string(host.vertexCount) +
+                " vertices, the floor's " + std::to_string(floorHost.vertexCount) +
+                (call.dialog.error.empty() ? "" : ", " + call.dialog.error) + ")";
+      return TimedPair{1, 1};
     }
-    if (i < 0) continue;
     visible.push_back(static_cast<double>(call.dialog.untilVisible.count()) / 1e3);
-    librarySeconds.push_back(millisecondsBetween(*pathStart, *notified) * 1e-3);
-    floors.push_back(floorSeconds);
-    ratios.push_back(librarySeconds.back() / floorSeconds);
+    return TimedPair{millisecondsBetween(*pathStart, *notified) * 1e-3, floorSeconds};
+  };
+  callPair(true);  // not counted: it grows both hosts' storage
+  visible.clear();
+  const PairedRatio ratio = pairedRatio(ratios, callPair);
+  if (!failure.empty()) {
+    std::printf("error: %s\n", failure.c_str());
+    return 1;
   }
 
   const double perVertex = 1e9 / vertices;
   std::printf(
       "vagrel.dll, %d vertices, dialog typed and confirmed by keys, %d calls, each with the floor "
-      "beside its path\n(before and after it in turn):\n",
-      vertices, pairs);
+      "beside its path\n(before and after it in turn; each ratio from two calls):\n",
+      vertices, 2 * ratios);
   std::printf("  call to dialog visible: %.1f ms (median)\n", medianOf(visible));
   std::printf(
       "  path through the library: %.2f ns/vertex; floor beside it: %.2f ns/vertex (medians)\n",
-      medianOf(librarySeconds) * perVertex, medianOf(floors) * perVertex);
-  std::printf("  library/floor: median %.3f (quartiles %.3f-%.3f)\n", medianOf(ratios),
-              quantileOf(ratios, 0.25), quantileOf(ratios, 0.75));
+      ratio.aSeconds * perVertex, ratio.bSeconds * perVertex);
+  std::printf("  library/floor: median %.3f (quartiles %.3f-%.3f)\n", ratio.median, ratio.lower,
+              ratio.upper);
   return 0;
 }
