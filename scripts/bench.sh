@@ -67,4 +67,5 @@ for vertices in 1000000 9999999; do
   done
 done
 echo
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5 and 15 minutes) at the end"
