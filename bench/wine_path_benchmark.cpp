@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/common/dialog_driver.h"
 #include "host/common/entry_call.h"
+#include "host/common/file_name.h"
+#include "host/common/module_file.h"
 #include "host/common/plain_host_window.h"
+#include "host/common/plugin_library.h"
 #include "oracle/path_model.h"
 #include "paired_ratio.h"
 #include "path/random_path.h"
@@ -108,18 +112,12 @@ double nanosecondsPerVertex(std::int32_t vertices) {
 // way a host loads it, and the dialog answered from the keyboard.
 class Caller {
  public:
-  Caller() {
-    library_ = LoadLibraryA("vagrel.dll");
-    entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(
-                                       GetProcAddress(library_, "_Xmodeler")))
-                                 : nullptr;
+  Caller() : library_(PluginLibrary::load(folderOf(moduleFile()) + L"vagrel.dll", problem_)) {}
+  // Empty when the library is loaded with its entry and the window is there.
+  std::wstring problem() const {
+    if (!library_) return problem_.sentence;
+    return window_.handle() == nullptr ? L"the benchmark host's window could not be made" : L"";
   }
-  ~Caller() {
-    if (library_ != nullptr) FreeLibrary(library_);
-  }
-  Caller(const Caller&) = delete;
-  Caller& operator=(const Caller&) = delete;
-  bool ready() const { return window_.handle() != nullptr && entry_ != nullptr; }
 
   struct Call {
     bool result = false;
@@ -133,7 +131,7 @@ class Caller {
     call.dialog = driver_.drive(
         [&] {
           call.firstSecond = static_cast<std::uint32_t>(std::time(nullptr));
-          call.result = callEntry(entry_, window_.handle(), 0, record).result();
+          call.result = callEntry(library_->entry(), window_.handle(), 0, record).result();
           call.lastSecond = static_cast<std::uint32_t>(std::time(nullptr));
         },
         [vertices](DialogUser& user) {
@@ -144,10 +142,10 @@ class Caller {
   }
 
  private:
+  LoadProblem problem_;
+  std::unique_ptr<PluginLibrary> library_;
   DialogDriver driver_;
   PlainHostWindow window_{"benchmark host", {100, 100, 500, 400}};
-  HMODULE library_ = nullptr;
-  XmodelerEntry entry_ = nullptr;
 };
 
 // The path the host holds is the oracle's for one second of the call.
@@ -182,8 +180,8 @@ int main() {
 
   constexpr std::int32_t vertices = 1000000;
   Caller caller;
-  if (!caller.ready()) {
-    std::printf("error: vagrel.dll could not be called\n");
+  if (const std::wstring problem = caller.problem(); !problem.empty()) {
+    std::printf("error: vagrel.dll could not be called: %ls\n", problem.c_str());
     return 1;
   }
   VectorHost host;

@@ -26,7 +26,7 @@ expect() {
 validate=("$root/scripts/validate.sh")
 expect "--help" 0 "^usage: vagrel-validate PLUGIN.dll" "${validate[@]}" --help
 expect "--list" 0 "^  dialog-fuzz +1000 seeded sets" "${validate[@]}" --list
-expect "a missing file" 3 "no_such_plugin.dll does not exist" \
+expect "a missing file" 3 'the plug-in file "[^"]*no_such_plugin.dll" does not exist' \
   "${validate[@]}" "$build/no_such_plugin.dll"
 expect "a 64-bit file" 3 "is a 64-bit DLL; the host and its plug-ins are 32-bit x86" \
   "${validate[@]}" "$build/x64_plugin.dll"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/file_name.h"
 #include "host/common/pe_image.h"
 #include "host/common/text.h"
 
@@ -73,7 +74,7 @@ std::wstring findMissing(const std::wstring& path, Search& search) {
       }
       const PeImage image = PeImage::fromFile(at.file);
       if (image.problem() != PeImage::Problem::none) continue;
-      const std::wstring name = at.file.substr(at.file.find_last_of(L"\\/") + 1);
+      const std::wstring name = fileNameOf(at.file);
       for (const std::wstring& library : importedLibraries(image)) {
         const std::wstring where = locate(library);
         const std::wstring chain = depth == 0 ? L"" : L", which " + name + L" needs" + at.chain;

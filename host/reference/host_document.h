@@ -16,7 +16,7 @@
 
 #include "host/reference/host_model.h"
 #include "host/reference/host_record.h"
-#include "host/reference/plugin_library.h"
+#include "host/common/plugin_library.h"
 
 // What one call of the plug-in did, as the host saw it.
 struct PathOutcome {

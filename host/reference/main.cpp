@@ -15,20 +15,9 @@
 #include "host/reference/host_arguments.h"
 #include "host/reference/host_document.h"
 #include "host/reference/host_window.h"
-#include "host/reference/plugin_library.h"
+#include "host/common/plugin_library.h"
 
 namespace {
-
-// An absolute path: a relative one is meant from where the user stands, not from wherever the
-// loader would search.
-std::wstring fromCurrentFolder(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  full.resize(length);
-  return full;
-}
 
 // Why no window could be made, in the words of the place it runs in.
 std::string windowProblem() {
@@ -45,11 +34,8 @@ std::string windowProblem() {
          "one)";
 }
 
-std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, std::wstring& problem) {
-  if (!arguments.plugin.empty()) {
-    const std::wstring typed = widen(arguments.plugin);
-    return PluginLibrary::load(fromCurrentFolder(typed), problem, typed);
-  }
+std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, LoadProblem& problem) {
+  if (!arguments.plugin.empty()) return PluginLibrary::load(widen(arguments.plugin), problem);
   const std::wstring path = defaultPluginPath();
   const std::wstring shown = hostSystemPath(path);
   return PluginLibrary::load(path, problem, shown.empty() ? path : shown);
@@ -70,8 +56,9 @@ int wmain(int count, wchar_t** raw) {
     return exitDone;
   }
 
-  std::wstring problem;
-  std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, problem);
+  LoadProblem loadProblem;
+  std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, loadProblem);
+  const std::wstring& problem = loadProblem.sentence;
   if (!plugin && arguments.headless) return failHeadlessRun(arguments.run, problem);
 
   // Without a user nobody waits for a window manager, and nobody draws the title bars but Wine.

@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/common/plugin_library.h"
 #include "plugin/host_interface.h"
 
 class DialogDriver;
@@ -41,8 +44,8 @@ struct CheckContext {
   PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
   HWND hostWindow = nullptr;
   DialogDriver* driver = nullptr;  // answers any window the call shows
-  HMODULE plugin = nullptr;        // loaded before the check, except for the checks that load it
-  XmodelerEntry entry = nullptr;
+  // Loaded before the check, except for the checks that load it.
+  std::unique_ptr<PluginLibrary> plugin;
 };
 
 struct Check {
@@ -68,5 +71,11 @@ void checking(const char* rule);
 void reportProgress();
 // The plug-in cannot be loaded with its entry: no further check can run.
 void reportPluginUnusable();
+// Loads the plug-in into `context`, checking `unloadableRule` meanwhile. A failed verdict when
+// it cannot be loaded with its entry, which breaks that rule, or exportsEntry for a library
+// without the entry; such a plug-in is reported unusable, unless an earlier load of it worked
+// (`firstLoad` false). `which` names the load in the verdict.
+std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
+                                  const std::string& which = {}, bool firstLoad = true);
 // The title of a window the plug-in showed; each is reported once.
 void reportWindowShown(const std::string& title);

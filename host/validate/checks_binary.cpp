@@ -7,6 +7,7 @@
 #include "checks.h"
 #include "host/common/pe_image.h"
 #include "host/common/plugin_file.h"
+#include "host/common/plugin_library.h"
 #include "host/common/text.h"
 #include "resources/resource_ids.h"
 #include "windows_xp.h"
@@ -110,10 +111,10 @@ Verdict binaryImage(CheckContext& c) {
                 c.moduleName + " " + (why.empty() ? "is not a 32-bit DLL" : narrow(why)));
   }
   const std::vector<std::string> exports = pe.exportedNames();
-  if (std::find(exports.begin(), exports.end(), "_Xmodeler") == exports.end()) {
+  if (std::find(exports.begin(), exports.end(), pluginEntryName) == exports.end()) {
     return fail(hostrule::exportsEntry,
                 "the exports are " + (exports.empty() ? std::string("none") : join(exports)) +
-                    "; export _Xmodeler undecorated (a .def file, or -Wl,--kill-at)");
+                    "; it has no " + pluginEntryName + ": " + entryExportAdvice);
   }
   if (const std::string problem = xpHeaderProblem(pe); !problem.empty())
     return fail(hostrule::importsWhatXpHas, problem);
@@ -163,10 +164,10 @@ Verdict vagrelLibrary(CheckContext& c) {
   if (pe.problem() != PeImage::Problem::none) return fail(nullptr, "not a PE32 image");
   std::vector<std::string> exports = pe.exportedNames();
   std::sort(exports.begin(), exports.end());
-  if (exports != std::vector<std::string>{"DllEntryPoint", "_Xmodeler"}) {
-    return fail(nullptr, "the exports are " + join(exports) +
-                             "; Vagrel's are DllEntryPoint and "
-                             "_Xmodeler, nothing else");
+  const std::vector<std::string> vagrelExports = {"DllEntryPoint", pluginEntryName};  // sorted
+  if (exports != vagrelExports) {
+    return fail(nullptr, "the exports are " + join(exports) + "; Vagrel's are " +
+                             join(vagrelExports) + ", nothing else");
   }
   const std::string exportName = pe.exportedLibraryName();
   if (exportName != "vagrel.dll")
@@ -230,7 +231,7 @@ Verdict vagrelLibrary(CheckContext& c) {
       length < 4 || translation[0] != 0x0411 || translation[1] != 932) {
     return fail(nullptr, "the version resource's translation is not 0x0411, 932");
   }
-  return pass("exports DllEntryPoint and _Xmodeler of vagrel.dll; version resource 1.0.0.0, " +
+  return pass("exports " + join(vagrelExports) + " of vagrel.dll; version resource 1.0.0.0, " +
               std::string(VAGREL_VERSION_TEXT) + ", block 041103A4 with every item; hardening " +
               describe(h));
 }

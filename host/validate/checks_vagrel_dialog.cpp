@@ -2,6 +2,7 @@
 // typed into it, every path held to the oracle.
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "checks.h"
 #include "host/common/plain_host_window.h"
@@ -85,13 +86,13 @@ Verdict vagrelDialog(CheckContext& c) {
     return fail(nullptr, "the dialog opened with " + quoted(seen.initialTexts));
   if (call.result) return fail(nullptr, "a cancelled call gave true");
 
-  Reentry reentry{c.entry, c.hostWindow};
+  Reentry reentry{c.plugin->entry(), c.hostWindow};
   bool threadResult = true;
   bool threadReturned = false;
   const auto reenter = [&](DialogUser& u, DialogSeen&) {
     // From another thread, while the dialog is open.
     std::thread other([&] {
-      threadResult = c.entry(c.hostWindow, 0, inaccessibleRecord());
+      threadResult = c.plugin->entry()(c.hostWindow, 0, inaccessibleRecord());
       threadReturned = true;
     });
     other.join();
@@ -121,10 +122,10 @@ Verdict vagrelDialog(CheckContext& c) {
   if (std::string problem = host.verifyUntouched(); !problem.empty() || call.result)
     return fail(nullptr, "the cancelled outer call: " + (call.result ? "gave true" : problem));
   // The plug-in still works after the refused calls.
-  CheckContext asVagrel = c;
-  asVagrel.vagrel = true;
-  if (auto verdict = confirmedCall(asVagrel, host, {}, defaultTexts, "the call after them"))
-    return *verdict;
+  const bool vagrel = std::exchange(c.vagrel, true);
+  const auto after = confirmedCall(c, host, {}, defaultTexts, "the call after them");
+  c.vagrel = vagrel;
+  if (after) return *after;
   return pass(
       "null record: false, no dialog; the dialog owned by the host window, titled \"Make Random "
       "Path\", opened on the defaults with the focus in field 101; a cancel read no record; from "

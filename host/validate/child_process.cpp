@@ -11,6 +11,8 @@
 
 #include "guarded_host.h"
 #include "host/common/dialog_driver.h"
+#include "host/common/file_name.h"
+#include "host/common/module_file.h"
 #include "host/common/plain_host_window.h"
 #include "host/common/plugin_file.h"
 #include "host/common/text.h"
@@ -76,11 +78,8 @@ std::string whereInModules(std::uintptr_t address) {
           reinterpret_cast<LPCSTR>(address), &module)) {
     return hex(address) + " (in no module)";
   }
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(module, path, MAX_PATH);
-  std::string name = path;
-  name = name.substr(name.find_last_of("\\/") + 1);
-  return name + "+" + hex(address - reinterpret_cast<std::uintptr_t>(module), 4);
+  return narrow(fileNameOf(moduleFile(module))) + "+" +
+         hex(address - reinterpret_cast<std::uintptr_t>(module), 4);
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
@@ -214,6 +213,20 @@ void reportProgress() {
 
 void reportPluginUnusable() { writeReport("unusable", ""); }
 
+std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
+                                  const std::string& which, bool firstLoad) {
+  checking(unloadableRule);
+  LoadProblem problem;
+  context.plugin =
+      PluginLibrary::load(widen(context.pluginPath), problem, widen(context.moduleName));
+  reportProgress();
+  if (context.plugin) return std::nullopt;
+  const bool noEntry = problem.stage == LoadProblem::Stage::entry;
+  if (firstLoad || noEntry) reportPluginUnusable();
+  const char* rule = noEntry ? hostrule::exportsEntry : unloadableRule;
+  return fail(rule, (which.empty() ? "" : which + " failed: ") + narrow(problem.sentence));
+}
+
 void reportWindowShown(const std::string& title) {
   if (std::find(windowsReported.begin(), windowsReported.end(), title) != windowsReported.end())
     return;
@@ -240,7 +253,7 @@ int runChild(const std::string& pluginPath, const std::string& checkName, std::u
   }
   CheckContext context;
   context.pluginPath = pluginPath;
-  context.moduleName = pluginPath.substr(pluginPath.find_last_of("\\/") + 1);
+  context.moduleName = fileNameOf(pluginPath);
   context.seed = seed;
   context.vagrel = vagrel;
   PlainHostWindow hostWindow("Validator host", {10, 10, 650, 490});
@@ -249,23 +262,8 @@ int runChild(const std::string& pluginPath, const std::string& checkName, std::u
   DialogDriver driver(L"");
   context.driver = &driver;
   if (!check->loadsPluginItself) {
-    checking(hostrule::importsWhatXpHas);
-    context.plugin = LoadLibraryA(pluginPath.c_str());
-    if (context.plugin == nullptr) {
-      const DWORD error = GetLastError();
-      reportPluginUnusable();
-      reportVerdict(
-          fail(hostrule::importsWhatXpHas,
-               context.moduleName + " " + narrow(problemOfFailedLoad(widen(pluginPath), error))));
-      return 1;
-    }
-    context.entry = reinterpret_cast<XmodelerEntry>(
-        reinterpret_cast<void*>(GetProcAddress(context.plugin, "_Xmodeler")));
-    if (context.entry == nullptr) {
-      reportPluginUnusable();
-      reportVerdict(fail(hostrule::exportsEntry,
-                         context.moduleName + " has no export _Xmodeler; export it undecorated "
-                                              "(a .def file, or -Wl,--kill-at)"));
+    if (const auto verdict = loadPlugin(context, hostrule::importsWhatXpHas)) {
+      reportVerdict(*verdict);
       return 1;
     }
     checking(hostrule::nothingEscapes);

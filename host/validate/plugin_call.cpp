@@ -17,8 +17,9 @@ CallResult call(CheckContext& c, HostInterface* record, const WindowUser& user,
         const FloatingPointControl hosts = floatingPointControl();
         if (options.control != nullptr) setFloatingPointControl(*options.control);
         call.controlBefore = floatingPointControl();
-        call.entry = callEntry(c.entry, options.window != nullptr ? options.window : c.hostWindow,
-                               0x5A17C0DE, record);
+        call.entry =
+            callEntry(c.plugin->entry(), options.window != nullptr ? options.window : c.hostWindow,
+                      0x5A17C0DE, record);
         call.controlAfter = floatingPointControl();
         setFloatingPointControl(hosts);
         call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));

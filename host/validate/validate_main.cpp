@@ -11,7 +11,8 @@
 
 #include "check.h"
 #include "child_process.h"
-#include "host/common/plugin_file.h"
+#include "host/common/file_name.h"
+#include "host/common/plugin_library.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 
@@ -65,7 +66,7 @@ void printHelp() {
   std::printf("%s\n", usage);
   std::printf(
       "Checks that PLUGIN.dll keeps the host contract (plugin/host_interface.h): each check runs\n"
-      "in a process of its own and calls the plug-in's _Xmodeler as a host does, answering any\n"
+      "in a process of its own and calls the plug-in's %s as a host does, answering any\n"
       "window it shows as a user would (Enter to confirm, Escape to cancel).\n\n"
       "  --vagrel           run Vagrel's own checks too (for vagrel.dll: its dialog, its paths\n"
       "                     against the oracle, its exports and version resource)\n"
@@ -76,7 +77,7 @@ void printHelp() {
       "                     as hung (default %d)\n"
       "  --list             list the checks\n"
       "  --help             this text\n\n",
-      defaultStallSeconds);
+      pluginEntryName, defaultStallSeconds);
   printList();
   std::printf(
       "\nEach check's line says PASS, FAIL (with the rule it broke), CRASH (with the module and\n"
@@ -178,8 +179,6 @@ bool displayAvailable() {
   return true;
 }
 
-std::string fileName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,11 +205,11 @@ int main(int argc, char** argv) {
   GetFullPathNameA(options.plugin.c_str(), MAX_PATH, fullPlugin, nullptr);
   const std::string pluginPath = fullPlugin;
   // A file that cannot load is told once, with why, before any check.
-  const std::wstring notLoadable = problemBeforeLoading(widen(pluginPath));
+  const std::wstring notLoadable =
+      PluginLibrary::problemWithFile(widen(pluginPath), widen(options.plugin));
   if (!notLoadable.empty()) {
     const bool missing = GetFileAttributesA(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES;
-    std::fprintf(stderr, "vagrel-validate: %s %s%s\n", options.plugin.c_str(),
-                 narrow(notLoadable).c_str(),
+    std::fprintf(stderr, "vagrel-validate: %s%s\n", narrow(notLoadable).c_str(),
                  missing ? " (give the path of the plug-in's DLL, as seen from this folder)" : "");
     return exitCannotCheck;
   }
@@ -257,7 +256,7 @@ int main(int argc, char** argv) {
     for (const std::string& row : report.table) std::printf("    %s\n", row.c_str());
     if (report.outcome != Outcome::pass && report.outcome != Outcome::skip) {
       std::printf("    repeat: vagrel-validate %s --check %s --seed %u%s\n",
-                  fileName(pluginPath).c_str(), check.name, options.seed,
+                  fileNameOf(pluginPath).c_str(), check.name, options.seed,
                   check.level == Level::vagrel ? " --vagrel" : "");
     }
     for (const std::string& title : report.windowsShown) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/common/plugin_clock.h"
+#include "host/common/text.h"
 #include "oracle/path_model.h"
 #include "tests/fixtures/host_checks.h"
 #include "tests/fixtures/plugin_host.h"
@@ -266,7 +267,7 @@ TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotifie
 }
 
 struct FailureCase {
-  const char* library;
+  const wchar_t* library;
   const char* fault;  // the failure point chosen in the test build, or empty
   bool needsConfirm;  // the failure lies after the user pressed OK
 };
@@ -275,14 +276,14 @@ struct FailureCase {
 // host window and the cursor are as they were, and the next call works again.
 TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
   const FailureCase cases[] = {
-      {"vagrel_fault.dll", "dialog-construct", false},
-      {"vagrel_fault.dll", "dialog-run", false},
-      {"vagrel_fault.dll", "dialog-init", false},
-      {"vagrel_fault.dll", "dialog-transfer-out", true},
-      {"vagrel_no_template.dll", "", false},
+      {L"vagrel_fault.dll", "dialog-construct", false},
+      {L"vagrel_fault.dll", "dialog-run", false},
+      {L"vagrel_fault.dll", "dialog-init", false},
+      {L"vagrel_fault.dll", "dialog-transfer-out", true},
+      {L"vagrel_no_template.dll", "", false},
   };
   for (const FailureCase& c : cases) {
-    SCOPED_TRACE(std::string(c.library) + " " + c.fault);
+    SCOPED_TRACE(narrow(c.library) + " " + c.fault);
     PluginHost host(c.library);
     prepareModel(host);
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", c.fault);
@@ -300,7 +301,7 @@ TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
 
-    const bool hasTemplate = std::string(c.library) != "vagrel_no_template.dll";
+    const bool hasTemplate = std::wstring(c.library) != L"vagrel_no_template.dll";
     const ModelSnapshot beforeNext = host.snapshot();
     const CallOutcome nextOutcome = host.call(hasTemplate ? confirmByOk() : DialogScript());
     if (hasTemplate) {

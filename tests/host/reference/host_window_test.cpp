@@ -29,10 +29,10 @@ class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     pumpMessages();  // also takes the quit message the last test's window left
-    std::wstring problem;
+    LoadProblem problem;
     auto plugin = PluginLibrary::load(besideTest(L"fake_plugin.dll"), problem);
-    ASSERT_NE(plugin, nullptr) << problem;
-    fakeModule = GetModuleHandleW(besideTest(L"fake_plugin.dll").c_str());
+    ASSERT_NE(plugin, nullptr) << problem.sentence;
+    fakeModule = plugin->module();
     setFakeAnswer = reinterpret_cast<void (*)(bool, std::int32_t)>(
         reinterpret_cast<void*>(GetProcAddress(fakeModule, "setFakeAnswer")));
     lastOwnerWindow = reinterpret_cast<HWND (*)()>(
@@ -637,9 +637,9 @@ TEST_F(HostWindowTest, AFailedSaveSaysWhyAndTheModelStaysUnsaved) {
 // With the largest count the dialog takes and no room for the arrays to grow, the host says how
 // far its memory reached, in its own words, and blames nothing on the plug-in.
 TEST(HostWindowOutOfMemory, TheHostSaysHowFarItsMemoryReachedAndBlamesNotThePlugIn) {
-  std::wstring problem;
+  LoadProblem problem;
   auto plugin = PluginLibrary::load(besideTest(L"vagrel.dll"), problem);
-  ASSERT_NE(plugin, nullptr) << problem;
+  ASSERT_NE(plugin, nullptr) << problem.sentence;
   HostDocument document(std::move(plugin), L"");
   HostWindow window(document);
   ASSERT_TRUE(window.create(800, 600, SW_SHOWNOACTIVATE));

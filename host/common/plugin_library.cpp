@@ -1,0 +1,75 @@
+#include "host/common/plugin_library.h"
+
+#include <utility>
+
+#include "host/common/file_name.h"
+#include "host/common/module_file.h"
+#include "host/common/plugin_clock.h"
+#include "host/common/plugin_file.h"
+#include "host/common/text.h"
+
+namespace {
+
+std::wstring fromCurrentFolder(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+  return full;
+}
+
+std::wstring sentence(const std::wstring& shownAs, const std::wstring& reason) {
+  return L"the plug-in file \"" + shownAs + L"\" " + reason;
+}
+
+}  // namespace
+
+std::wstring PluginLibrary::problemWithFile(const std::wstring& path, const std::wstring& shownAs) {
+  const std::wstring reason = problemBeforeLoading(fromCurrentFolder(path));
+  return reason.empty() ? reason : sentence(shownAs.empty() ? path : shownAs, reason);
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, LoadProblem& problem,
+                                                   const std::wstring& shownAs) {
+  const std::wstring full = fromCurrentFolder(path);
+  const std::wstring name = shownAs.empty() ? path : shownAs;
+  const auto refuse = [&](LoadProblem::Stage stage, const std::wstring& reason) {
+    problem = {stage, sentence(name, reason)};
+    return nullptr;
+  };
+  if (const std::wstring reason = problemBeforeLoading(full); !reason.empty())
+    return refuse(LoadProblem::Stage::file, reason);
+  // No "cannot load" message boxes from the system: the caller reports the problem itself.
+  const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryW(full.c_str());
+  const DWORD error = GetLastError();
+  SetErrorMode(previousMode);
+  if (module == nullptr)
+    return refuse(LoadProblem::Stage::loader, problemOfFailedLoad(full, error));
+  auto entry = reinterpret_cast<XmodelerEntry>(
+      reinterpret_cast<void*>(GetProcAddress(module, pluginEntryName)));
+  if (entry == nullptr) {
+    FreeLibrary(module);
+    return refuse(LoadProblem::Stage::entry,
+                  L"is a DLL but not a plug-in of this host: it has no export named " +
+                      widen(pluginEntryName) + L"; " + widen(entryExportAdvice));
+  }
+  problem = {};
+  return std::unique_ptr<PluginLibrary>(new PluginLibrary(module, entry, name));
+}
+
+PluginLibrary::~PluginLibrary() { FreeLibrary(module_); }
+
+PluginLibrary::Call PluginLibrary::makeRandomPath(HWND window, HostInterface* host,
+                                                  std::optional<std::int64_t> clockSecond) const {
+  const PluginClock clock(module_, clockSecond);
+  Call call;
+  call.clockWatched = clock.watching();
+  // A second to show that the plug-in cannot be shown is no replay: the call does not happen.
+  if (clockSecond && !call.clockWatched) return call;
+  call.result = entry_(window, 0, host);
+  call.secondsRead = clock.secondsRead();
+  return call;
+}
+
+std::wstring defaultPluginPath() { return folderOf(moduleFile()) + L"vagrel.dll"; }
