@@ -145,7 +145,7 @@ class Caller {
   LoadProblem problem_;
   std::unique_ptr<PluginLibrary> library_;
   DialogDriver driver_;
-  PlainHostWindow window_{"benchmark host", {100, 100, 500, 400}};
+  PlainHostWindow window_{L"benchmark host", {100, 100, 500, 400}};
 };
 
 // The path the host holds is the oracle's for one second of the call.

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/window_base.h"
 #include "resources/resource_ids.h"
 
 // The parameter dialog's four fields in their tab order.
@@ -101,7 +102,8 @@ struct DialogRun {
   std::string error;      // empty when the user's part ran to its end
 };
 
-class DialogDriver {
+// Its window only receives messages: the markers and the work it sends the host's thread.
+class DialogDriver : private WindowBase<DialogDriver> {
  public:
   // Made on the host's thread, which is the thread whose dialogs it drives. `patience` bounds
   // every wait: for the dialog to appear, for a key to be handled, for the dialog to close.
@@ -122,7 +124,10 @@ class DialogDriver {
 
  private:
   friend class DialogUser;
-  static LRESULT CALLBACK markerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class WindowBase<DialogDriver>;
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void onMarker(std::uint32_t marker);
+  void onNoteField();
   static DWORD WINAPI serve(void* self);
   void run();
   bool answerOneWindow();  // false when no window came, or the user's part ended in an error
@@ -134,7 +139,6 @@ class DialogDriver {
   std::vector<HWND> hostWindows_;  // visible before the call: not the call's
   std::chrono::milliseconds patience_;
   DWORD hostThread_;
-  HWND markerWindow_ = nullptr;
   HANDLE markerHandled_ = nullptr;
   std::atomic<std::uint32_t> markerSent_{0};
   std::atomic<std::uint32_t> markerSeen_{0};

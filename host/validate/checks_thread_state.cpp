@@ -29,7 +29,7 @@ ThreadState snapshot(HWND window) {
   GetCurrentDirectoryA(MAX_PATH, directory);
   s.directory = directory;
   s.cursor = GetCursor();
-  s.procedure = GetWindowLongPtrA(window, GWLP_WNDPROC);
+  s.procedure = GetWindowLongPtrW(window, GWLP_WNDPROC);
   s.windowUsable = IsWindow(window) && IsWindowEnabled(window);
   return s;
 }

@@ -256,7 +256,7 @@ int runChild(const std::string& pluginPath, const std::string& checkName, std::u
   context.moduleName = fileNameOf(pluginPath);
   context.seed = seed;
   context.vagrel = vagrel;
-  PlainHostWindow hostWindow("Validator host", {10, 10, 650, 490});
+  PlainHostWindow hostWindow(L"Validator host", {10, 10, 650, 490});
   context.window = &hostWindow;
   context.hostWindow = hostWindow.handle();
   DialogDriver driver(L"");
