@@ -96,7 +96,7 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
                                       : ", reading ") +
               hex(address);
     if (const auto place = GuardedHost::placeOf(address)) {
-      detail += " in " + place->what;
+      detail += std::string(" in ") + place->what;
       if (place->rule != nullptr) rule = place->rule;
     }
   }
