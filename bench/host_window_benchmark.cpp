@@ -11,7 +11,7 @@
 
 #include "host/common/file_name.h"
 #include "host/common/message_pump.h"
-#include "host/common/module_file.h"
+#include "host/common/file_paths.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/host_window.h"
 #include "paired_ratio.h"

@@ -16,7 +16,7 @@
 #include "host/common/dialog_driver.h"
 #include "host/common/entry_call.h"
 #include "host/common/file_name.h"
-#include "host/common/module_file.h"
+#include "host/common/file_paths.h"
 #include "host/common/plain_host_window.h"
 #include "host/common/plugin_library.h"
 #include "oracle/path_model.h"

@@ -34,7 +34,7 @@ expect "a DLL whose dependency is missing" 3 "needs missing_library.dll, which i
   "${validate[@]}" "$build/needs_missing_library.dll"
 expect "a seed that is no number" 2 '--seed takes a whole number from 0 to 4294967295, not "abc"' \
   "${validate[@]}" "$build/vagrel.dll" --seed abc
-expect "a check that does not exist" 2 'there is no check "nosuch"; the checks: binary, ' \
+expect "a check that does not exist" 2 '--check takes the names of checks, separated by commas, of these: binary, .*, not "nosuch"' \
   "${validate[@]}" "$build/vagrel.dll" --check nosuch
 expect "a correct plug-in that is not Vagrel" 0 \
   "verdict: 9 checks, 8 passed, 1 skipped, 0 failed" \

@@ -1,4 +1,4 @@
-#include "host/common/module_file.h"
+#include "host/common/file_paths.h"
 
 std::wstring moduleFile(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
@@ -10,4 +10,12 @@ std::wstring moduleFile(HMODULE module) {
     }
     path.resize(path.size() * 2);
   }
+}
+
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+  return full;
 }

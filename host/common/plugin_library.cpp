@@ -3,20 +3,12 @@
 #include <utility>
 
 #include "host/common/file_name.h"
-#include "host/common/module_file.h"
+#include "host/common/file_paths.h"
 #include "host/common/plugin_clock.h"
 #include "host/common/plugin_file.h"
 #include "host/common/text.h"
 
 namespace {
-
-std::wstring fromCurrentFolder(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
-  return full;
-}
 
 std::wstring sentence(const std::wstring& shownAs, const std::wstring& reason) {
   return L"the plug-in file \"" + shownAs + L"\" " + reason;
@@ -25,13 +17,13 @@ std::wstring sentence(const std::wstring& shownAs, const std::wstring& reason) {
 }  // namespace
 
 std::wstring PluginLibrary::problemWithFile(const std::wstring& path, const std::wstring& shownAs) {
-  const std::wstring reason = problemBeforeLoading(fromCurrentFolder(path));
+  const std::wstring reason = problemBeforeLoading(fullPath(path));
   return reason.empty() ? reason : sentence(shownAs.empty() ? path : shownAs, reason);
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, LoadProblem& problem,
                                                    const std::wstring& shownAs) {
-  const std::wstring full = fromCurrentFolder(path);
+  const std::wstring full = fullPath(path);
   const std::wstring name = shownAs.empty() ? path : shownAs;
   const auto refuse = [&](LoadProblem::Stage stage, const std::wstring& reason) {
     problem = {stage, sentence(name, reason)};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/common/file_name.h"
-#include "host/common/module_file.h"
+#include "host/common/file_paths.h"
 #include "host/common/text.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/option_table.h"
+
 // The command a user runs the host with, in the project folder: what the replay line and the
 // messages name.
 inline constexpr char hostCommand[] = "bash scripts/run.sh";
@@ -56,6 +58,3 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
 std::string argumentErrorLine(const std::string& problem);
 
 extern const char hostUsage[];
-
-// The whole number a text holds: an optional minus sign and digits, within 64 bits.
-std::optional<std::int64_t> parseWholeNumber(const std::string& text);

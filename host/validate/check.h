@@ -18,6 +18,7 @@ class DialogDriver;
 class PlainHostWindow;
 
 enum class Outcome { pass, fail, crash, hang, skip };
+inline constexpr int outcomes = 5;
 
 // Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
 // library to its own behaviour: its dialog, its paths against the oracle, its exports.

@@ -12,7 +12,7 @@
 #include "guarded_host.h"
 #include "host/common/dialog_driver.h"
 #include "host/common/file_name.h"
-#include "host/common/module_file.h"
+#include "host/common/file_paths.h"
 #include "host/common/plain_host_window.h"
 #include "host/common/plugin_file.h"
 #include "host/common/text.h"
@@ -287,14 +287,13 @@ CheckReport runCheckInChild(const ChildRequest& request) {
                             request.check + " --seed " + std::to_string(request.seed) +
                             " --report \"" + reportPath + "\" --progress " + progressName +
                             (request.vagrel ? " --vagrel" : "");
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-  mutableLine.push_back('\0');
+  std::wstring mutableLine = widen(commandLine);
   if (counter.get() == nullptr ||
-      !CreateProcessA(request.self.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
+      !CreateProcessW(widen(request.self).c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startup, &process)) {
     DeleteFileA(reportPath);
     report.outcome = Outcome::fail;
     report.detail = "validator error: no child process could be started (" +
