@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.h"
+#include "child_main.h"
 #include "child_process.h"
 #include "host/common/file_name.h"
 #include "host/common/file_paths.h"

@@ -1,0 +1,25 @@
+#include "check.h"
+
+#include "host/common/text.h"
+
+Verdict pass(std::string detail) { return {Outcome::pass, nullptr, std::move(detail), {}}; }
+
+Verdict fail(const char* rule, std::string detail) {
+  return {Outcome::fail, rule, std::move(detail), {}};
+}
+
+Verdict skip(std::string why) { return {Outcome::skip, nullptr, std::move(why), {}}; }
+
+std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
+                                  const std::string& which, bool firstLoad) {
+  checking(unloadableRule);
+  LoadProblem problem;
+  context.plugin =
+      PluginLibrary::load(widen(context.pluginPath), problem, widen(context.moduleName));
+  reportProgress();
+  if (context.plugin) return std::nullopt;
+  const bool noEntry = problem.stage == LoadProblem::Stage::entry;
+  if (firstLoad || noEntry) reportPluginUnusable();
+  const char* rule = noEntry ? hostrule::exportsEntry : unloadableRule;
+  return fail(rule, (which.empty() ? "" : which + " failed: ") + narrow(problem.sentence));
+}
