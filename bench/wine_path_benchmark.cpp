@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/common/dialog_driver.h"
-#include "host/common/entry_call.h"
 #include "host/common/file_name.h"
 #include "host/common/file_paths.h"
 #include "host/common/plain_host_window.h"
@@ -119,25 +119,15 @@ class Caller {
     return window_.handle() == nullptr ? L"the benchmark host's window could not be made" : L"";
   }
 
-  struct Call {
-    bool result = false;
-    DialogRun dialog;
-    std::uint32_t firstSecond = 0, lastSecond = 0;
-  };
-
   // Types the vertex count over the field's text and confirms by Enter.
-  Call call(HostInterface* record, std::int32_t vertices) {
-    Call call;
-    call.dialog = driver_.drive(
-        [&] {
-          call.firstSecond = static_cast<std::uint32_t>(std::time(nullptr));
-          call.result = callEntry(library_->entry(), window_.handle(), 0, record).result();
-          call.lastSecond = static_cast<std::uint32_t>(std::time(nullptr));
-        },
-        [vertices](DialogUser& user) {
-          user.typeOver(std::to_string(vertices));
-          user.press(VK_RETURN);
-        });
+  PluginCall call(HostInterface* record, std::int32_t vertices) {
+    PluginCall call;
+    DialogRun dialog = driver_.drive([&] { call = library_->call(window_.handle(), record, {}); },
+                                     [vertices](DialogUser& user) {
+                                       user.typeOver(std::to_string(vertices));
+                                       user.press(VK_RETURN);
+                                     });
+    call.dialog = std::move(dialog);
     return call;
   }
 
@@ -149,7 +139,7 @@ class Caller {
 };
 
 // The path the host holds is the oracle's for one second of the call.
-bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::int32_t vertices) {
+bool pathIsTheReferences(const VectorHost& host, const PluginCall& call, std::int32_t vertices) {
   std::vector<oracle::Position> path;
   for (std::int32_t i = 0; i < host.vertexCount; ++i) {
     const HostVertex& v = host.vertexArray[i];
@@ -158,7 +148,8 @@ bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::
   const oracle::Parameters parameters = withReferenceRanges(vertices);
   return static_cast<std::int32_t>(path.size()) == vertices &&
          path.front() == oracle::Position{0, 0, 0} &&
-         !oracle::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond)
+         !oracle::seedsMatchingPath(path, parameters.ranges, call.clock.firstSeed(),
+                                    call.clock.lastSeed())
               .empty();
 }
 
@@ -199,7 +190,7 @@ int main() {
     host.clear();
     firstReserve.reset();
     notified.reset();
-    const Caller::Call call = caller.call(&record, vertices);
+    const PluginCall call = caller.call(&record, vertices);
     if (!call.result || !call.dialog.error.empty() || !notified ||
         !pathIsTheReferences(host, call, vertices)) {
       std::printf("error: the call did not add the oracle's path (result %d, %d vertices%s%s)\n",

@@ -140,14 +140,14 @@ fi
 cases=(
   "refused value|$runs/refused|$runs/refused|1|the vertex count field refused \"ab\" of \"12ab\": it takes digits only|--vertices 12ab"
   "refused, new folder|$runs/new/deeper|$runs|1|no folder $runs/new/deeper/ was made|--vertices 12ab"
-  "missing plug-in|$runs/missing|$runs/missing|1|the plug-in file \"no-such-plugin.dll\" does not exist|no-such-plugin.dll"
-  "missing dependency|$runs/dependency|$runs/dependency|1|\"$build/needs_missing_library.dll\" needs missing_library.dll, which is missing|$build/needs_missing_library.dll"
-  "truncated DLL|$runs/truncated|$runs/truncated|1|\"$truncated\" is truncated: the file ends after 20000 bytes|$truncated"
+  "missing plug-in|$runs/missing|$runs/missing|3|the plug-in file \"no-such-plugin.dll\" does not exist|no-such-plugin.dll"
+  "missing dependency|$runs/dependency|$runs/dependency|3|\"$build/needs_missing_library.dll\" needs missing_library.dll, which is missing|$build/needs_missing_library.dll"
+  "truncated DLL|$runs/truncated|$runs/truncated|3|\"$truncated\" is truncated: the file ends after 20000 bytes|$truncated"
   "out is a file|$runs/a-file|$runs/a-file|2|--out $runs/a-file is a file, not a folder|"
   "interrupted while writing|$runs/interrupted|$runs/interrupted|130|interrupted; $runs/interrupted/ keeps the results of the earlier run|--vertices 1000"
 )
 [ "$full_disk" = yes ] &&
-  cases+=("full disk|$small/out|$small/out|1|cannot write $small/out/path.obj: the disk is full|--vertices 100000")
+  cases+=("full disk|$small/out|$small/out|5|cannot write $small/out/path.obj: the disk is full|--vertices 100000")
 
 for row in "${cases[@]}"; do
   IFS='|' read -r name folder checked expected_status message args <<<"$row"

@@ -39,7 +39,7 @@ expect "a check that does not exist" 2 '--check takes the names of checks, separ
 expect "a correct plug-in that is not Vagrel" 0 \
   "verdict: 9 checks, 8 passed, 1 skipped, 0 failed" \
   "${validate[@]}" "$build/contract_no_dialog.dll" --seed 1
-expect "a run without a display" 3 "no display: " \
+expect "a run without a display" 5 "no display: " \
   env -u DISPLAY wine "$build/vagrel-validate.exe" "$build/vagrel.dll"
 
 if [ "$failed" -eq 0 ]; then

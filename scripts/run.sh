@@ -7,6 +7,10 @@
 #   and prints what was added. Any arguments go to the host, e.g.
 #     bash scripts/run.sh --vertices 30 --ratios 0.2 0.2 -0.05 --reference-length 100
 # Paths in the arguments, and the out folder, are taken from the folder you run it in.
+# Exits with the host's status (host/common/exit_status.h): 0 success, 1 the plug-in failed,
+# 2 wrong arguments, 3 the plug-in cannot be used, 4 it did not return in time, 5 the host's own
+# failure (this script's own failures, installing, building, the display, are 5 as well),
+# 130 interrupted.
 # A later run, with nothing to build, checks the installs and the build in a few milliseconds,
 # answers --help and wrong arguments before the display and Wine start, and prints nothing about
 # the build unless something was built.
@@ -16,7 +20,7 @@ build="$root/build/windows"
 
 fail() {
   echo "run: $*" >&2
-  exit 1
+  exit 5
 }
 
 trap 'echo "run: interrupted before the host started; nothing was written" >&2; exit 130' INT TERM

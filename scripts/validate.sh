@@ -4,15 +4,16 @@
 #   scripts/validate.sh --help | --list
 # The plug-in's path is taken as typed, from the folder you run it in. Builds what is missing,
 # starts a virtual display when DISPLAY is not set (and the Wine prefix in build/windows), and
-# exits with the validator's status: 0 no check failed, 1 one did, 2 wrong arguments, 3 the
-# plug-in cannot be checked at all.
+# exits with the validator's status (host/common/exit_status.h): 0 no check failed, 1 one did,
+# 2 wrong arguments, 3 the plug-in cannot be used at all, 5 the validator's own failure; this
+# script's own failures (installing, building, the display) are 5 as well.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/windows"
 
 fail() {
   echo "validate: $*" >&2
-  exit 3
+  exit 5
 }
 
 # The plug-in's path as the user typed it becomes an absolute one, which Wine maps to its Z:

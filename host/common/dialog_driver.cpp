@@ -274,8 +274,7 @@ void DialogDriver::onNoteField() {
   fieldStates_.push_back(std::move(state));
 }
 
-DialogRun DialogDriver::drive(const std::function<void()>& call,
-                              const std::function<void(DialogUser&)>& user) {
+DialogRun DialogDriver::drive(const std::function<void()>& call, const DialogScript& user) {
   user_ = user ? &user : nullptr;
   result_ = {};
   callReturned_ = false;

@@ -89,10 +89,14 @@ class DialogUser {
   HWND dialog_;
 };
 
+// What the user does once a window of the call is open; the steps it takes may throw (giveUp).
+using DialogScript = std::function<void(DialogUser&)>;
+
 // The visible top-level windows of `thread`; with a title, only its dialogs of that title.
 std::vector<HWND> visibleThreadWindows(DWORD thread, const std::wstring& dialogTitle = {});
 std::wstring windowTitle(HWND window);
 
+// How the user's part in one call went: a part of the call's result (plugin_call.h).
 struct DialogRun {
   bool dialogSeen = false;
   std::vector<std::string> titles;            // of each window the call showed, in order
@@ -120,7 +124,7 @@ class DialogDriver : private WindowBase<DialogDriver> {
   // `user` returns the dialog must close within the driver's patience, or it is cancelled and
   // that is the error. Without `user` no dialog is expected: one that appears is recorded and
   // cancelled.
-  DialogRun drive(const std::function<void()>& call, const std::function<void(DialogUser&)>& user);
+  DialogRun drive(const std::function<void()>& call, const DialogScript& user);
 
  private:
   friend class DialogUser;
@@ -158,7 +162,7 @@ class DialogDriver : private WindowBase<DialogDriver> {
   HANDLE workArmed_ = nullptr;
   HANDLE runDone_ = nullptr;
   std::atomic<bool> quit_{false};
-  const std::function<void(DialogUser&)>* user_ = nullptr;
+  const DialogScript* user_ = nullptr;
   std::chrono::steady_clock::time_point callStart_;
   DialogRun result_;
   HANDLE thread_ = nullptr;

@@ -39,7 +39,7 @@ void fillEntryPoints(std::size_t index, HostInterface& record, std::index_sequen
   ((index == I ? EntryPoints<I>::fill(record) : void()), ...);
 }
 
-std::string counts(std::int32_t vertices, std::int32_t edges) {
+std::string countsText(std::int32_t vertices, std::int32_t edges) {
   return std::to_string(vertices) + " vertices and " + std::to_string(edges) + " edges";
 }
 
@@ -96,8 +96,8 @@ void HostBinding::endCall(bool result) {
   const bool changed = modelChanged();
   const auto what = [&] {
     return "the call returned " + std::string(result ? "true" : "false") + " with " +
-           counts(*storage_.vertexCount, *storage_.edgeCount) + " in the model (" +
-           counts(verticesAtBegin_, edgesAtBegin_) + " before it) after " +
+           countsText(*storage_.vertexCount, *storage_.edgeCount) + " in the model (" +
+           countsText(verticesAtBegin_, edgesAtBegin_) + " before it) after " +
            std::to_string(notifications()) + " notifyModelChanged";
   };
   // A second notification was reported when it came.
@@ -117,7 +117,7 @@ void HostBinding::breach(const char* rule, std::string what) {
 
 std::string HostBinding::context(const HostCall& call) const {
   std::string what = describe(call) + " with " +
-                     counts(*storage_.vertexCount, *storage_.edgeCount) + " in the model";
+                     countsText(*storage_.vertexCount, *storage_.edgeCount) + " in the model";
   what += hasPrevious_ ? ", after " + describe(previous_) : ", the call's first";
   return what;
 }
@@ -204,4 +204,14 @@ void HostBinding::forward(const HostCall& call) {
   } catch (...) {
     ++hostFailures_;
   }
+}
+
+HostCallCounts HostBinding::counts() const {
+  return {calls_[HostCall::reserveVertices],
+          calls_[HostCall::appendVertex],
+          calls_[HostCall::reserveEdges],
+          calls_[HostCall::appendEdge],
+          calls_[HostCall::notifyModelChanged],
+          breaches_,
+          breachCount_};
 }

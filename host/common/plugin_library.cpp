@@ -1,5 +1,7 @@
 #include "host/common/plugin_library.h"
 
+#include <ctime>
+#include <optional>
 #include <utility>
 
 #include "host/common/file_name.h"
@@ -52,15 +54,23 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, Loa
 
 PluginLibrary::~PluginLibrary() { FreeLibrary(module_); }
 
-PluginLibrary::Call PluginLibrary::makeRandomPath(HWND window, HostInterface* host,
-                                                  std::optional<std::int64_t> clockSecond) const {
-  const PluginClock clock(module_, clockSecond);
-  Call call;
-  call.clockWatched = clock.watching();
-  // A second to show that the plug-in cannot be shown is no replay: the call does not happen.
-  if (clockSecond && !call.clockWatched) return call;
-  call.result = entry_(window, 0, host);
-  call.secondsRead = clock.secondsRead();
+PluginCall PluginLibrary::call(HWND window, HostInterface* record,
+                               const CallOptions& options) const {
+  PluginCall call;
+  std::optional<PluginClock> clock;
+  if (options.watchClock || options.clockSecond) {
+    clock.emplace(module_, options.clockSecond);
+    call.clock.watched = clock->watching();
+    call.clock.shown = options.clockSecond;
+    // A second to show that the plug-in cannot be shown is no replay: the call does not happen.
+    if (options.clockSecond && !call.clock.watched) return call;
+  }
+  call.clock.before = std::time(nullptr);
+  call.frame = callEntry(entry_, window, options.ignored, record, options.control);
+  call.clock.after = std::time(nullptr);
+  call.made = true;
+  call.result = call.frame.result();
+  if (clock) call.clock.read = clock->secondsRead();
   return call;
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "host/common/plugin_call.h"
 #include "plugin/host_interface.h"
 
 // The name the host contract exports the entry by, and how a plug-in's author gets it so.
@@ -50,17 +50,22 @@ class PluginLibrary {
   // The file as the user knows it.
   const std::wstring& name() const { return name_; }
 
-  struct Call {
-    bool result = false;
-    bool clockWatched = false;              // the plug-in imports a clock function the host knows
-    std::vector<std::int64_t> secondsRead;  // what it read of the clock during the call
+  struct CallOptions {
+    std::int32_t ignored = 0;  // the entry's second argument, which a plug-in never reads
+    // Watch what the plug-in reads of its clock (plugin_clock.h): a part of the result.
+    bool watchClock = false;
+    // The second its clock shows throughout the call, watched; a plug-in that reads no clock the
+    // host knows is then not called at all.
+    std::optional<std::int64_t> clockSecond;
+    // The thread's floating-point settings for the entry alone (entry_call.h).
+    const FloatingPointControl* control = nullptr;
   };
 
-  // Calls the entry. It must not be entered again before it returns: the host calls it from its
-  // own thread and takes no input while its dialog is open. With `clockSecond` the plug-in's
-  // clock shows that second throughout the call; without, the real time.
-  Call makeRandomPath(HWND window, HostInterface* host,
-                      std::optional<std::int64_t> clockSecond = {}) const;
+  // Calls the entry through the checked entry call, on this thread, with `window` as the owner
+  // of whatever it shows, and fills the result's frame and clock. It must not be entered again
+  // before it returns: a host calls it from its own thread and takes no input while its dialog
+  // is open.
+  PluginCall call(HWND window, HostInterface* record, const CallOptions& options) const;
 
  private:
   PluginLibrary(HMODULE module, XmodelerEntry entry, std::wstring name)

@@ -30,57 +30,57 @@ std::string breachesText(const HostCallCounts& counts) {
 
 }  // namespace
 
-std::string callProblem(const PathOutcome& outcome, const DialogRun& dialog, bool secondShown) {
-  if (!outcome.called) {
-    return secondShown ? "the plug-in reads no clock the host can set, so it cannot be shown a "
-                         "chosen second"
-                       : "there is no plug-in to call";
+RunFailure callProblem(const PluginCall& call, bool secondShown) {
+  if (!call.made) {
+    if (!secondShown) return {"there is no plug-in to call", exitPluginUnusable};
+    return {"the plug-in reads no clock the host can set, so it cannot be shown a chosen second"};
   }
-  if (!dialog.dialogSeen)
-    return "the plug-in returned without showing its \"Make Random Path\" dialog";
-  if (!outcome.confirmed) return "the plug-in reported a cancelled dialog after Enter";
-  if (!outcome.counts.breaches.empty())
-    return "the plug-in broke the host contract: " + breachesText(outcome.counts);
-  if (outcome.hostOutOfMemory()) {
-    return narrow(memoryShortfall(outcome)) +
-           " (the plug-in did nothing wrong; ask for fewer vertices)";
+  if (!call.dialog.dialogSeen)
+    return {"the plug-in returned without showing its \"Make Random Path\" dialog"};
+  if (!call.result) return {"the plug-in reported a cancelled dialog after Enter"};
+  if (!call.hostCalls.breaches.empty())
+    return {"the plug-in broke the host contract: " + breachesText(call.hostCalls)};
+  if (call.hostOutOfMemory()) {
+    return {
+        narrow(memoryShortfall(call)) + " (the plug-in did nothing wrong; ask for fewer vertices)",
+        exitProgramFailed};
   }
   return {};
 }
 
-std::string pathProblem(const HostModel& model, const PathOutcome& outcome,
+std::string pathProblem(const HostModel& model, const PluginCall& call,
                         const std::array<std::string, 4>& texts) {
   const oracle::Parameters parameters = parametersOf(texts, model.referenceLength);
   const std::int32_t expected = parameters.vertexTotal <= 1 ? 1 : parameters.vertexTotal;
-  const std::int32_t added = outcome.verticesAdded, edgesAdded = outcome.edgesAdded;
+  const std::int32_t added = call.model.verticesAdded, edgesAdded = call.model.edgesAdded;
   if (added != expected || edgesAdded != expected - 1) {
     return "the plug-in added " + counted(added, "vertex", "vertices") + " and " +
            counted(edgesAdded, "edge", "edges") + " for a vertex count of \"" + texts[0] +
            "\" (expected " + std::to_string(expected) + " and " + std::to_string(expected - 1) +
            ")";
   }
-  for (std::int32_t i = outcome.verticesBefore; i < model.vertexCount; ++i) {
+  for (std::int32_t i = call.model.verticesBefore; i < model.vertexCount; ++i) {
     if (!model.hostBytesIntact(i))
       return "the plug-in wrote into the host's own bytes 0-19 of vertex " + std::to_string(i);
   }
   for (std::int32_t j = 0; j < edgesAdded; ++j) {
-    const ModelEdge edge = model.edges()[static_cast<std::size_t>(outcome.edgesBefore + j)];
-    if (edge.first != outcome.verticesBefore + j || edge.second != edge.first + 1) {
-      return "edge " + std::to_string(outcome.edgesBefore + j) +
+    const ModelEdge edge = model.edges()[static_cast<std::size_t>(call.model.edgesBefore + j)];
+    if (edge.first != call.model.verticesBefore + j || edge.second != edge.first + 1) {
+      return "edge " + std::to_string(call.model.edgesBefore + j) +
              " does not join two consecutive path vertices";
     }
   }
-  if (model.position(outcome.verticesBefore) != model.cursor())
+  if (model.position(call.model.verticesBefore) != model.cursor())
     return "the path does not start at the 3D cursor";
   return {};
 }
 
-std::string seedProblem(const HostModel& model, const PathOutcome& outcome,
+std::string seedProblem(const HostModel& model, const PluginCall& call,
                         const std::array<std::string, 4>& texts, PathSeed& seed) {
   const oracle::Parameters parameters = parametersOf(texts, model.referenceLength);
-  const std::optional<std::int64_t> secondRead = pathSecond(outcome);
-  const std::int64_t first = secondRead.value_or(outcome.secondBefore);
-  const std::int64_t last = secondRead.value_or(outcome.secondAfter);
+  const std::optional<std::int64_t> secondRead = pathSecond(call);
+  const std::int64_t first = secondRead.value_or(call.clock.before);
+  const std::int64_t last = secondRead.value_or(call.clock.after);
   seed.second = secondRead;
   bool rangesKnown = true;
   for (std::int32_t range : parameters.ranges) {
@@ -98,8 +98,8 @@ std::string seedProblem(const HostModel& model, const PathOutcome& outcome,
     return {};
   }
   std::vector<oracle::Position> path;
-  path.reserve(static_cast<std::size_t>(outcome.verticesAdded));
-  for (std::int32_t i = outcome.verticesBefore; i < model.vertexCount; ++i) {
+  path.reserve(static_cast<std::size_t>(call.model.verticesAdded));
+  for (std::int32_t i = call.model.verticesBefore; i < model.vertexCount; ++i) {
     const ModelPosition p = model.position(i);
     path.push_back({p.x, p.y, p.z});
   }

@@ -15,3 +15,9 @@ std::string folderShown(const std::string& typed);
 
 // What a failed run leaves in `options.outFolder`, in the words that end its message.
 std::string keptClause(const HeadlessOptions& options);
+
+// Why a run fails, and the exit status that says whose failure it is.
+struct RunFailure {
+  std::string why;  // empty: none
+  ExitStatus status = exitPluginFailed;
+};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/common/dialog_driver.h"
 #include "host/common/message_pump.h"
@@ -44,23 +45,24 @@ class HeadlessRun {
   int run() {
     for (const auto step : {&HeadlessRun::callPlugin, &HeadlessRun::checkCall,
                             &HeadlessRun::checkPath, &HeadlessRun::writeResults}) {
-      const std::string problem = (this->*step)();
+      const RunFailure failure = (this->*step)();
       if (interruption_.interrupted()) return interruption_.end();
-      if (!problem.empty()) {
-        printError(problem + "; " + kept_);
-        return exitFailed;
+      if (!failure.why.empty()) {
+        printError(failure.why + "; " + kept_);
+        return failure.status;
       }
     }
     printSummary();
-    return exitDone;
+    return exitSuccess;
   }
 
  private:
-  std::string callPlugin();
-  std::string checkCall();
-  std::string checkPath();
-  std::string writeResults() {
-    return writeResultFiles(document_, view_, options_.outFolder, interruption_);
+  RunFailure callPlugin();
+  RunFailure checkCall();
+  RunFailure checkPath();
+  RunFailure writeResults() {
+    return {writeResultFiles(document_, view_, options_.outFolder, interruption_),
+            exitProgramFailed};
   }
   void printSummary() const;
   void printTimings() const;
@@ -74,51 +76,51 @@ class HeadlessRun {
   RunInterruption interruption_;
   const Clock::time_point start_ = Clock::now();
 
-  DialogRun dialog_;
   DialogAnswer answer_;
-  PathOutcome outcome_;
+  PluginCall call_;
   Clock::time_point callStart_, callReturned_, checked_;
   PathSeed seed_;
 };
 
-std::string HeadlessRun::callPlugin() {
+RunFailure HeadlessRun::callPlugin() {
   pumpMessages();
   DialogDriver driver(parameterDialogTitle, std::chrono::seconds(options_.timeoutSeconds));
   CallWatchdog watchdog(options_.timeoutSeconds, kept_);
   callStart_ = Clock::now();
-  dialog_ = driver.drive(
+  DialogRun dialog = driver.drive(
       [&] {
-        outcome_ = document_.makeRandomPath(view_, options_.clockSecond);
+        call_ = document_.makeRandomPath(view_, options_.clockSecond);
         callReturned_ = Clock::now();
       },
       [&](DialogUser& user) {
         watchdog.dialogSeen();
         answer_ = answerParameterDialog(user, view_, options_);
       });
-  return dialog_.error;
+  call_.dialog = std::move(dialog);
+  return {call_.dialog.error};
 }
 
-std::string HeadlessRun::checkCall() {
-  if (outcome_.called && dialog_.dialogSeen && !answer_.note.empty())
+RunFailure HeadlessRun::checkCall() {
+  if (call_.made && call_.dialog.dialogSeen && !answer_.note.empty())
     printError("note: " + answer_.note);
-  return callProblem(outcome_, dialog_, options_.clockSecond.has_value());
+  return callProblem(call_, options_.clockSecond.has_value());
 }
 
-std::string HeadlessRun::checkPath() {
-  std::string problem = pathProblem(model_, outcome_, answer_.confirmed);
-  if (problem.empty()) problem = seedProblem(model_, outcome_, answer_.confirmed, seed_);
+RunFailure HeadlessRun::checkPath() {
+  std::string problem = pathProblem(model_, call_, answer_.confirmed);
+  if (problem.empty()) problem = seedProblem(model_, call_, answer_.confirmed, seed_);
   checked_ = Clock::now();
-  return problem;
+  return {problem};
 }
 
 void HeadlessRun::printSummary() const {
   std::string written;
   for (const char* name : resultFileName)
     written += (written.empty() ? "" : ", ") + folderShown(options_.outFolder) + name;
-  std::string summary = "added " + counted(outcome_.verticesAdded, "vertex", "vertices") + " and " +
-                        counted(outcome_.edgesAdded, "edge", "edges") + "; bounding box " +
-                        narrow(describeBounds(model_.bounds())) + "; seeded by clock second " +
-                        seed_.text + "; wrote " + written;
+  std::string summary = "added " + counted(call_.model.verticesAdded, "vertex", "vertices") +
+                        " and " + counted(call_.model.edgesAdded, "edge", "edges") +
+                        "; bounding box " + narrow(describeBounds(model_.bounds())) +
+                        "; seeded by clock second " + seed_.text + "; wrote " + written;
   if (seed_.second) {
     const ReplayedRun replayed{answer_.confirmed,
                                model_.referenceLength,
@@ -132,8 +134,8 @@ void HeadlessRun::printSummary() const {
 }
 
 void HeadlessRun::printTimings() const {
-  const double untilVisible = static_cast<double>(dialog_.untilVisible.count()) / 1000.0;
-  const double untilClosed = static_cast<double>(dialog_.untilClosed.count()) / 1000.0;
+  const double untilVisible = static_cast<double>(call_.dialog.untilVisible.count()) / 1000.0;
+  const double untilClosed = static_cast<double>(call_.dialog.untilClosed.count()) / 1000.0;
   const double call = millisecondsBetween(callStart_, callReturned_);
   const Clock::time_point end = Clock::now();
   std::printf(
@@ -151,7 +153,8 @@ int runHeadless(HostDocument& document, HWND view, const HostArguments& argument
   return HeadlessRun(document, view, arguments).run();
 }
 
-int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem) {
+int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem,
+                    ExitStatus status) {
   printError(narrow(problem) + "; " + keptClause(options));
-  return exitFailed;
+  return status;
 }

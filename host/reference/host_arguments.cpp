@@ -8,6 +8,8 @@
 #include "host/common/clock_second.h"
 #include "host/reference/result_folder.h"
 
+namespace {
+
 const char hostUsage[] =
     "usage: bash scripts/run.sh [PLUGIN.dll] [--reference-length L] [--cursor X Y Z]\n"
     "           [--headless [--vertices N] [--ratios RL FB UD] [--clock-second S]\n"
@@ -23,10 +25,7 @@ const char hostUsage[] =
     "and the command that makes it again. --clock-second shows the plug-in that second as the\n"
     "current time during the call. --timeout bounds the plug-in's call (default 60 s);\n"
     "--timings prints where the time went. An argument given twice counts the last time.\n"
-    "Exit status: 0 done, 1 a step failed, 2 wrong arguments, 3 the plug-in did not return\n"
-    "in time, 130 interrupted.\n";
-
-namespace {
+    "A run that fails leaves the folder as it was.\n";
 
 bool parseNumber(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
@@ -146,6 +145,8 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
   }
   return {};
 }
+
+std::string hostHelp() { return hostUsage + exitStatusHelp(); }
 
 std::string argumentErrorLine(const std::string& problem) {
   return "vagrel-host: " + problem + " (" + hostCommand + " --help lists the arguments)";

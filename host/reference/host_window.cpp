@@ -18,7 +18,7 @@
 namespace {
 
 const wchar_t windowClass[] = L"VagrelReferenceHost";
-const wchar_t windowTitle[] = L"Vagrel reference host";
+const wchar_t hostWindowTitle[] = L"Vagrel reference host";
 
 enum Command : int {
   commandMakePath = 100,
@@ -141,7 +141,7 @@ bool HostWindow::create(int width, int height, int showCommand) {
   accelerators_ = buildAccelerators();
   const WindowClass kind{windowClass, LoadCursorW(nullptr, IDC_ARROW),
                          LoadIconW(nullptr, IDI_APPLICATION)};
-  if (!createWindow(kind, windowTitle, WS_OVERLAPPEDWINDOW,
+  if (!createWindow(kind, hostWindowTitle, WS_OVERLAPPEDWINDOW,
                     {windowLeft, windowTop, windowLeft + width, windowTop + height}, nullptr,
                     menu_)) {
     return false;
@@ -265,19 +265,19 @@ void HostWindow::makeRandomPath(bool replay) {
         earliestClockSecond, latestClockSecond);
     if (!second) return;
   }
-  const PathOutcome outcome = document_.makeRandomPath(handle(), second);
-  if (!outcome.called) {
+  const PluginCall call = document_.makeRandomPath(handle(), second);
+  if (!call.made) {
     tell(
         L"The plug-in reads no clock that the host can set, so it cannot be shown a chosen "
         L"second.",
         L"Replay", MB_ICONWARNING);
-  } else if (outcome.hostOutOfMemory()) {
-    tell(asSentence(memoryShortfall(outcome)) +
+  } else if (call.hostOutOfMemory()) {
+    tell(asSentence(memoryShortfall(call)) +
              L"\n\nThe plug-in did nothing wrong. Undo takes the path away; a shorter path, or "
              L"fewer vertices in the model, fits.",
          L"Out of memory", MB_ICONWARNING);
-  } else if (!outcome.counts.breaches.empty()) {
-    const ContractBreach& first = outcome.counts.breaches.front();
+  } else if (!call.hostCalls.breaches.empty()) {
+    const ContractBreach& first = call.hostCalls.breaches.front();
     tell(L"The plug-in broke the host contract: \"" + widen(first.rule) + L"\" (" +
              widen(first.what) + L").",
          L"Plug-in contract", MB_ICONWARNING);
@@ -288,7 +288,7 @@ void HostWindow::stepThroughHistory(bool (HostDocument::*step)()) {
   try {
     (document_.*step)();
   } catch (const std::bad_alloc&) {
-    tell(L"There is not enough memory for this step; the model stays as it is.", windowTitle,
+    tell(L"There is not enough memory for this step; the model stays as it is.", hostWindowTitle,
          MB_ICONERROR);
   }
 }
@@ -335,7 +335,7 @@ void HostWindow::close() {
 
 bool HostWindow::mayDiscardChanges() {
   if (!model_.unsavedChanges()) return true;
-  switch (tell(std::wstring(unsavedQuestion) + L"\n\nSave them before closing?", windowTitle,
+  switch (tell(std::wstring(unsavedQuestion) + L"\n\nSave them before closing?", hostWindowTitle,
                MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES: return askToSaveObj();
     case IDNO: return true;
@@ -414,7 +414,7 @@ void HostWindow::onWheel(PixelPoint pixel, int delta) {
 
 void HostWindow::refresh() {
   if (handle() == nullptr) return;
-  std::wstring title = std::wstring(windowTitle) + L" - " + countsText();
+  std::wstring title = std::wstring(hostWindowTitle) + L" - " + countsText();
   if (model_.unsavedChanges()) title += L" (unsaved)";
   SetWindowTextW(handle(), title.c_str());
   InvalidateRect(handle(), nullptr, FALSE);

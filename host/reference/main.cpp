@@ -52,14 +52,15 @@ int wmain(int count, wchar_t** raw) {
     return exitArguments;
   }
   if (arguments.help) {
-    std::fputs(hostUsage, stdout);
-    return exitDone;
+    std::fputs(hostHelp().c_str(), stdout);
+    return exitSuccess;
   }
 
   LoadProblem loadProblem;
   std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, loadProblem);
   const std::wstring& problem = loadProblem.sentence;
-  if (!plugin && arguments.headless) return failHeadlessRun(arguments.run, problem);
+  if (!plugin && arguments.headless)
+    return failHeadlessRun(arguments.run, problem, exitPluginUnusable);
 
   // Without a user nobody waits for a window manager, and nobody draws the title bars but Wine.
   setWindowsManagedUnderWine(!arguments.headless);
@@ -73,9 +74,9 @@ int wmain(int count, wchar_t** raw) {
   HostWindow window(document);
   if (!window.create(900, 700, SW_SHOWNORMAL)) {
     const std::string why = windowProblem();
-    if (arguments.headless) return failHeadlessRun(arguments.run, widen(why));
+    if (arguments.headless) return failHeadlessRun(arguments.run, widen(why), exitProgramFailed);
     std::fprintf(stderr, "vagrel-host: %s\n", why.c_str());
-    return exitFailed;
+    return exitProgramFailed;
   }
   if (arguments.headless) return runHeadless(document, window.handle(), arguments);
 

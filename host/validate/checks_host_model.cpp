@@ -23,7 +23,7 @@ std::optional<Verdict> runCases(CheckContext& c, const std::vector<HostCase>& ca
                                 std::int64_t& vertices, std::string& shown) {
   GuardedHost host;
   for (const HostCase& hostCase : cases) {
-    CallResult call;
+    PluginCall call;
     if (auto verdict =
             confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what, &call)) {
       return verdict;
@@ -126,7 +126,7 @@ Verdict hostFaults(CheckContext& c) {
     settings.fault = f.fault;
     settings.faultAt = f.at;
     host.reset(settings);
-    const CallResult call = callPlugin(c, host, confirmByEnter());
+    const PluginCall call = callPlugin(c, host, confirmByEnter());
     if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, f.what);
     if (!call.dialog.error.empty()) return unansweredWindow(call, f.what);
     happened += host.faulted() ? 1 : 0;
@@ -222,7 +222,7 @@ Verdict nullRecord(CheckContext& c) {
   checking(hostrule::surviveRefusalsAndNullRecord);
   for (const auto& [what, user] :
        {std::pair{"confirmed", confirmByEnter()}, std::pair{"cancelled", cancelByEscape()}}) {
-    const CallResult call = callPluginWithRecord(c, nullptr, user);
+    const PluginCall call = callPluginWithRecord(c, nullptr, user);
     if (const auto breach = conventionBreach(call)) return breachVerdict(*breach, what);
     if (call.result) {
       return fail(hostrule::resultTellsChange,

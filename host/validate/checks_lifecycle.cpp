@@ -40,27 +40,21 @@ std::optional<Verdict> vagrelConfirmAndCancel(CheckContext& c, GuardedHost& host
                                               const std::string& where) {
   host.reset({});
   DialogSeen seen;
-  CallResult call = callPlugin(c, host,
-                               asVagrelUser(
-                                   [](DialogUser& u, DialogSeen& s) {
-                                     s.texts = u.parameterTexts();
-                                     s.textsRead = true;
-                                     u.press(VK_RETURN);
-                                   },
-                                   seen));
+  PluginCall call = callPlugin(c, host, inVagrelDialog(seen, [&seen](DialogUser& u) {
+                                 seen.texts = u.parameterTexts();
+                                 seen.textsRead = true;
+                                 u.press(VK_RETURN);
+                               }));
   if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
   std::string problem = verifyConfirmed(host, call, seen, defaultTexts);
   if (!problem.empty()) return fail(nullptr, where + ", confirmed: " + problem);
   if (seen.initialTexts != defaultTexts)
     return fail(nullptr, where + ": the dialog opened with " + quoted(seen.initialTexts));
   DialogSeen cancelled;
-  call = callPluginWithRecord(c, inaccessibleRecord(),
-                              asVagrelUser(
-                                  [](DialogUser& u, DialogSeen&) {
-                                    u.typeOver("77");
-                                    u.press(VK_ESCAPE);
-                                  },
-                                  cancelled));
+  call = callPluginWithRecord(c, inaccessibleRecord(), inVagrelDialog(cancelled, [](DialogUser& u) {
+                                u.typeOver("77");
+                                u.press(VK_ESCAPE);
+                              }));
   if (const auto breach = conventionBreach(call)) return breachVerdict(*breach, where);
   if (!call.dialog.error.empty()) return fail(nullptr, where + ", cancelled: " + call.dialog.error);
   if (call.result) return fail(hostrule::resultTellsChange, where + ": a cancelled call gave true");
@@ -74,7 +68,7 @@ std::optional<Verdict> confirmAndCancel(CheckContext& c, GuardedHost& host,
   const HostSettings settings;
   for (bool confirm : {true, false}) {
     host.reset(settings);
-    const CallResult call = callPlugin(c, host, confirm ? confirmByEnter() : cancelByEscape());
+    const PluginCall call = callPlugin(c, host, confirm ? confirmByEnter() : cancelByEscape());
     const std::string what = where + (confirm ? ", confirmed" : ", cancelled");
     if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, what);
     if (!call.dialog.error.empty()) return unansweredWindow(call, what);

@@ -212,21 +212,21 @@ Verdict threadState(CheckContext& c) {
       DialogSeen seen;
       const CallOptions options{nullptr, &control};
       // Without --vagrel: confirmed, then cancelled.
-      const CallResult call =
+      const PluginCall call =
           c.vagrel
-              ? callPlugin(c, host, asVagrelUser(typeAndConfirm(rangeCalls[round].texts), seen),
+              ? callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(rangeCalls[round].texts, seen)),
                            options)
               : callPlugin(c, host, round == 0 ? confirmByEnter() : cancelByEscape(), options);
       const ThreadState after = snapshot(c.hostWindow);
       std::setlocale(LC_ALL, "C");  // the oracle converts in the C locale
-      if (!compareState(control, call.controlBefore).empty()) {
+      if (!compareState(control, call.frame.controlBefore).empty()) {
         return fail(nullptr, "validator error: the thread took " +
-                                 compareState(control, call.controlBefore) + " (" + where + ")");
+                                 compareState(control, call.frame.controlBefore) + " (" + where + ")");
       }
       ++calls;
       if (problem) continue;
       const std::string changed =
-          compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+          compareState(call.frame.controlBefore, call.frame.controlAfter) + compareState(before, after);
       if (!changed.empty()) {
         problem = fail(hostrule::leaveThreadAsFound,
                        "the call changed " + changed + "in (" + where + ")");
@@ -250,12 +250,12 @@ Verdict threadState(CheckContext& c) {
     std::setlocale(LC_ALL, cancelState.locale());
     const ThreadState before = snapshot(c.hostWindow);
     DialogSeen seen;
-    const CallResult call = callPluginWithRecord(
-        c, inaccessibleRecord(), asVagrelUser(pressKeys({VK_ESCAPE}), seen), {nullptr, &control});
+    const PluginCall call = callPluginWithRecord(
+        c, inaccessibleRecord(), inVagrelDialog(seen, pressKeys({VK_ESCAPE})), {nullptr, &control});
     const ThreadState after = snapshot(c.hostWindow);
     std::setlocale(LC_ALL, "C");
     const std::string changed =
-        compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
+        compareState(call.frame.controlBefore, call.frame.controlAfter) + compareState(before, after);
     if (!changed.empty()) {
       first = fail(hostrule::leaveThreadAsFound,
                    "a cancelled call changed " + changed + "in (" + cancelState.name() + ")");

@@ -12,6 +12,7 @@
 #include "check.h"
 #include "child_main.h"
 #include "child_process.h"
+#include "host/common/exit_status.h"
 #include "host/common/file_name.h"
 #include "host/common/file_paths.h"
 #include "host/common/option_table.h"
@@ -20,11 +21,6 @@
 #include "host/common/wine_windows.h"
 
 namespace {
-
-constexpr int exitPassed = 0;
-constexpr int exitFailed = 1;
-constexpr int exitArguments = 2;
-constexpr int exitCannotCheck = 3;
 
 constexpr char usage[] =
     "usage: vagrel-validate PLUGIN.dll [--vagrel] [--check NAME[,NAME...]] [--seed N]\n"
@@ -84,9 +80,9 @@ void printHelp() {
   printList();
   std::printf(
       "\nEach check's line says PASS, FAIL (with the rule it broke), CRASH (with the module and\n"
-      "offset, and the rule being checked), HANG or SKIP (with why). Exit status: 0 when no check\n"
-      "failed, 1 when one did, 2 for wrong arguments, 3 when the plug-in cannot be checked at\n"
-      "all (the file cannot load, or there is no display).\n");
+      "offset, and the rule being checked), HANG or SKIP (with why). A check that fails, crashes\n"
+      "or hangs is the plug-in's failure.\n%s",
+      exitStatusHelp().c_str());
 }
 
 bool isCheck(const std::string& name) {
@@ -229,7 +225,7 @@ int runChecks(const Options& options, const std::string& pluginPath) {
     }
     if (report.pluginUnusable) {
       std::printf("no further check can run on a plug-in that does not load with its entry\n");
-      return exitCannotCheck;
+      return exitPluginUnusable;
     }
   }
   std::string shown;
@@ -240,7 +236,7 @@ int runChecks(const Options& options, const std::string& pluginPath) {
   std::printf("verdict: %d checks, %d passed, %d skipped, %d failed (%d crashed, %d hung)\n",
               failed + count(Outcome::pass) + count(Outcome::skip), count(Outcome::pass),
               count(Outcome::skip), failed, count(Outcome::crash), count(Outcome::hang));
-  return failed == 0 ? exitPassed : exitFailed;
+  return failed == 0 ? exitSuccess : exitPluginFailed;
 }
 
 }  // namespace
@@ -260,7 +256,7 @@ int wmain(int count, wchar_t** raw) {
   }
   if (options.help || options.list) {
     options.help ? printHelp() : printList();
-    return exitPassed;
+    return exitSuccess;
   }
   const std::wstring pluginPath = fullPath(widen(options.plugin));
   // A file that cannot load is told once, with why, before any check.
@@ -269,7 +265,7 @@ int wmain(int count, wchar_t** raw) {
     const bool missing = GetFileAttributesW(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES;
     std::fprintf(stderr, "vagrel-validate: %s%s\n", narrow(why).c_str(),
                  missing ? " (give the path of the plug-in's DLL, as seen from this folder)" : "");
-    return exitCannotCheck;
+    return exitPluginUnusable;
   }
   setWindowsManagedUnderWine(false);
   if (!displayAvailable()) {
@@ -277,7 +273,7 @@ int wmain(int count, wchar_t** raw) {
                  "vagrel-validate: no display: the checks call the plug-in as a host does and "
                  "answer its windows on a display. Run it through scripts/validate.sh, which "
                  "starts a virtual display when DISPLAY is not set, or set DISPLAY.\n");
-    return exitCannotCheck;
+    return exitProgramFailed;
   }
   if (!options.seedGiven)
     options.seed = static_cast<std::uint32_t>(std::time(nullptr)) ^ GetTickCount();

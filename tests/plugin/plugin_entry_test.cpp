@@ -41,7 +41,7 @@ TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
     };
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(script, nullptr, c.ignored);
+    const PluginCall outcome = host.call(script, nullptr, c.ignored);
 
     expectDialogRanToTheEnd(outcome);
     expectPathAppended(host, outcome, before, 10, defaultRanges);
@@ -72,7 +72,7 @@ TEST(PluginEntry, PathIsSeededByTheLow32BitsOfTheClockSecond) {
     prepareModel(host);
 
     const ModelSnapshot before = host.snapshot();
-    CallOutcome outcome;
+    PluginCall outcome;
     {
       const PluginClock clock(host.library(), c.seconds);
       ASSERT_TRUE(clock.watching()) << "the library reads no clock the host can set";
@@ -95,7 +95,7 @@ struct CancelCase {
 // The record lies in memory that cannot be read: a cancelled call that touched it would end
 // the test process.
 TEST(PluginEntry, EveryWayOfCancellingReturnsFalseAndLeavesHostAndCursorAlone) {
-  const auto typeThen = [](std::function<void(DialogUser&)> last) {
+  const auto typeThen = [](DialogScript last) {
     return [last](DialogUser& u) {
       u.typeOver("77");
       last(u);
@@ -117,11 +117,11 @@ TEST(PluginEntry, EveryWayOfCancellingReturnsFalseAndLeavesHostAndCursorAlone) {
     PluginHost host;
     NoAccessRecord unreadable;
 
-    const CallOutcome outcome = host.call(c.script, unreadable.get());
+    const PluginCall outcome = host.call(c.script, unreadable.get());
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.entry.returned & 0xFF, 0u);
+    EXPECT_EQ(outcome.frame.returned & 0xFF, 0u);
     expectCursorUntouched(host);
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
@@ -145,7 +145,7 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
     };
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(script);
+    const PluginCall outcome = host.call(script);
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_EQ(title, parameterDialogTitle);
@@ -165,7 +165,7 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
 TEST(PluginEntry, NullRecordReturnsFalseWithoutDialog) {
   PluginHost host;
 
-  const CallOutcome nullRecord = host.callWithWindow(host.window(), nullptr, nullptr);
+  const PluginCall nullRecord = host.callWithWindow(host.window(), nullptr, nullptr);
 
   EXPECT_FALSE(nullRecord.result);
   EXPECT_FALSE(nullRecord.dialog.dialogSeen);
@@ -191,7 +191,7 @@ TEST(PluginEntry, CallFromAMessageDuringTheDialogReturnsFalseAtOnce) {
   };
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(script);
+  const PluginCall outcome = host.call(script);
 
   EXPECT_FALSE(nestedResult);
   EXPECT_EQ(dialogsDuringNestedCall, 1);
@@ -240,7 +240,7 @@ TEST(PluginEntry, CallFromAnotherThreadDuringTheDialogReturnsFalseAtOnce) {
   };
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(script);
+  const PluginCall outcome = host.call(script);
 
   EXPECT_EQ(waited, WAIT_OBJECT_0);
   EXPECT_FALSE(call.result);
@@ -254,7 +254,7 @@ TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotifie
   host.model.binding().refuseAppendsFrom(1);
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(confirmByOk());
+  const PluginCall outcome = host.call(confirmByOk());
 
   expectDialogRanToTheEnd(outcome);
   EXPECT_FALSE(outcome.result);
@@ -289,7 +289,7 @@ TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", c.fault);
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(c.needsConfirm ? confirmByOk() : DialogScript());
+    const PluginCall outcome = host.call(c.needsConfirm ? confirmByOk() : DialogScript());
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", nullptr);
 
     EXPECT_FALSE(outcome.result);
@@ -303,7 +303,7 @@ TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
 
     const bool hasTemplate = std::wstring(c.library) != L"vagrel_no_template.dll";
     const ModelSnapshot beforeNext = host.snapshot();
-    const CallOutcome nextOutcome = host.call(hasTemplate ? confirmByOk() : DialogScript());
+    const PluginCall nextOutcome = host.call(hasTemplate ? confirmByOk() : DialogScript());
     if (hasTemplate) {
       expectDialogRanToTheEnd(nextOutcome);
       expectPathAppended(host, nextOutcome, beforeNext, 10, defaultRanges);
