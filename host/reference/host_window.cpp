@@ -47,7 +47,7 @@ struct Shortcut {
 };
 
 // The menu, row by row: each row's shortcuts become the window's accelerator table, and its text
-// shows the first of them, so that the two cannot disagree.
+// and the window's hints show the first of them, so that none of them can disagree.
 struct MenuRow {
   const wchar_t* menu;
   int command;  // 0: a separator
@@ -74,6 +74,14 @@ std::wstring keyName(Shortcut shortcut) {
   std::wstring name = shortcut.control ? L"Ctrl+" : L"";
   if (shortcut.key == VK_HOME) return name + L"Home";
   return name + static_cast<wchar_t>(shortcut.key);
+}
+
+// The first shortcut of the command's row, as the menu shows it.
+std::wstring shortcutOf(int command) {
+  for (const MenuRow& row : menuRows) {
+    if (row.command == command) return keyName(row.shortcuts[0]);
+  }
+  return {};
 }
 
 std::wstring number(double value) {
@@ -451,10 +459,10 @@ std::wstring HostWindow::information() const {
   std::wstring info = L"Plug-in: ";
   const PluginLibrary* plugin = document_.plugin();
   info += plugin != nullptr ? plugin->name() : L"none: " + document_.pluginProblem();
-  info += L"\n\nPlug-in > Make Random Path... (Ctrl+R) adds a path at the 3D cursor.\n";
-  info +=
-      L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, "
-      L"F fits the views to the model.\n";
+  info += L"\n\nPlug-in > Make Random Path... (" + shortcutOf(commandMakePath) +
+          L") adds a path at the 3D cursor.\n";
+  info += L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, " +
+          shortcutOf(commandFit) + L" fits the views to the model.\n";
   info += L"Model > Reference length sets what the ratios multiply.\n\n";
   info += L"Bounds: " + describeBounds(bounds_) + L"\n";
   info += L"Undo steps: " + std::to_wstring(model_.undoDepth()) + L"    Redo steps: " +

@@ -51,7 +51,7 @@ struct CheckContext {
 
 struct Check {
   const char* name;
-  const char* description;  // one line, for --list and --help
+  std::string description;  // one line, for --list and --help, built from the check's numbers
   Level level;
   Verdict (*run)(CheckContext& context);
   bool loadsPluginItself;

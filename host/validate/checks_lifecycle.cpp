@@ -80,7 +80,7 @@ std::optional<Verdict> confirmAndCancel(CheckContext& c, GuardedHost& host,
 
 Verdict lifecycle(CheckContext& c) {
   GuardedHost host;
-  constexpr int loads = 200;
+  constexpr int loads = lifecycleLoads;
   constexpr int loadWarmUp = 10;
   ProcessMetrics loadBefore;
   for (int i = 0; i < loads; ++i) {
@@ -109,7 +109,7 @@ Verdict lifecycle(CheckContext& c) {
   reportNote(std::to_string(loads) +
              " loads without a call: " + describeGrowth(loadAfter, measureProcess()));
 
-  constexpr int calls = 1000;
+  constexpr int calls = lifecycleCalls;
   constexpr int callWarmUp = 20;
   if (auto verdict = loadPlugin(c, hostrule::noLeaks, "the load for the calls", false))
     return *verdict;

@@ -193,7 +193,7 @@ Verdict dialogFuzz(CheckContext& c) {
   GuardedHost host;
   std::mt19937 random(c.seed);
   const double lengths[] = {100.0, 1000.0, 1.0, 3.0, 0.0, 0.5, 1e9, 123.456, 2147483648.0, 1e-300};
-  constexpr int sets = 1000;
+  constexpr int sets = fuzzedSets;
   std::int64_t vertices = 0, cut = 0, typedCharacters = 0, retyped = 0;
   for (int i = 0; i < sets; ++i) {
     Texts texts = {randomVertexText(random), randomRatioText(random), randomRatioText(random),

@@ -18,6 +18,9 @@ std::array<std::int32_t, 3> existingPosition(std::int32_t index) {
 // A value no correct path writes by chance; a vertex left unwritten keeps it.
 constexpr auto unwritten = static_cast<std::int32_t>(0x5EEDF00D);
 
+// The bytes of a vertex that are the host's own, before its position.
+constexpr int hostBytes = static_cast<int>(sizeof(HostVertex::hostData));
+
 const NoAccessRecord& noAccessRecord() {
   static const NoAccessRecord record;
   return record;
@@ -32,6 +35,8 @@ GuardedHost::GuardedHost()
       binding_(*this, {&vertexCount_, &edgeCount_, &listed_, &referenceLength_, &cursor_[0],
                        &cursor_[1], &cursor_[2]}) {}
 
+// Differs from byte to byte and from vertex to vertex, so that a byte written over or moved
+// within the array is seen.
 std::uint8_t GuardedHost::hostByte(std::int32_t index, int offset) {
   return static_cast<std::uint8_t>(0xA5 ^ (index * 31 + offset));
 }
@@ -53,7 +58,7 @@ void GuardedHost::reset(const HostSettings& settings) {
   moveVertices(settings.existingVertices);
   for (std::int32_t i = 0; i < settings.existingVertices; ++i) {
     HostVertex& v = array_.data()[i];
-    for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(i, b);
+    for (int b = 0; b < hostBytes; ++b) v.hostData[b] = hostByte(i, b);
     const auto p = existingPosition(i);
     v.positionX = p[0];
     v.positionY = p[1];
@@ -87,7 +92,7 @@ void GuardedHost::addHostVertex() {
   if (vertexCount_ >= array_.capacity()) moveVertices(vertexCount_ + 1);
   if (array_.data() == nullptr || vertexCount_ >= array_.capacity()) return;
   HostVertex& v = array_.data()[vertexCount_];
-  for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(vertexCount_, b);
+  for (int b = 0; b < hostBytes; ++b) v.hostData[b] = hostByte(vertexCount_, b);
   v.positionX = v.positionY = v.positionZ = unwritten;
   ++vertexCount_;
 }
@@ -140,7 +145,7 @@ std::optional<ContractBreach> GuardedHost::contractBreach() const {
   };
   for (std::int32_t i = 0; i < vertexCount_ && array_.data() != nullptr; ++i) {
     const HostVertex& v = array_.data()[i];
-    for (int b = 0; b < 20; ++b) {
+    for (int b = 0; b < hostBytes; ++b) {
       if (v.hostData[b] != hostByte(i, b)) {
         return written("byte " + std::to_string(b) + " of vertex " + std::to_string(i) +
                        " (the host's own) was written");

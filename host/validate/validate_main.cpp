@@ -56,7 +56,7 @@ void printList() {
     if (level == Level::vagrel)
       std::printf("Vagrel's own checks (with --vagrel; vagrel.dll's own behaviour):\n");
     for (const Check& check : checkRegistry()) {
-      if (check.level == level) std::printf("  %-16s %s\n", check.name, check.description);
+      if (check.level == level) std::printf("  %-16s %s\n", check.name, check.description.c_str());
     }
   }
 }
