@@ -24,14 +24,14 @@ std::wstring PluginLibrary::problemWithFile(const std::wstring& path, const std:
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::wstring& path, LoadProblem& problem,
-                                                   const std::wstring& shownAs) {
+                                                   const std::wstring& shownAs, bool lookFirst) {
   const std::wstring full = fullPath(path);
   const std::wstring name = shownAs.empty() ? path : shownAs;
   const auto refuse = [&](LoadProblem::Stage stage, const std::wstring& reason) {
     problem = {stage, sentence(name, reason)};
     return nullptr;
   };
-  if (const std::wstring reason = problemBeforeLoading(full); !reason.empty())
+  if (const std::wstring reason = lookFirst ? problemBeforeLoading(full) : L""; !reason.empty())
     return refuse(LoadProblem::Stage::file, reason);
   // No "cannot load" message boxes from the system: the caller reports the problem itself.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

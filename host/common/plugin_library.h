@@ -34,9 +34,11 @@ class PluginLibrary {
  public:
   // Loads the library at `path` and finds its entry, or returns null and says why in `problem`,
   // naming the file as `shownAs` (by default, as `path`). A relative path counts from the
-  // current folder, not from wherever the loader would search.
+  // current folder, not from wherever the loader would search. Without `lookFirst` the file is
+  // not looked at before the loader takes it, for a file that loaded before in this process.
   static std::unique_ptr<PluginLibrary> load(const std::wstring& path, LoadProblem& problem,
-                                             const std::wstring& shownAs = {});
+                                             const std::wstring& shownAs = {},
+                                             bool lookFirst = true);
   // Only the look at the file that comes before loading it: empty when nothing in the file or
   // around it stops it from loading, otherwise the sentence.
   static std::wstring problemWithFile(const std::wstring& path, const std::wstring& shownAs = {});

@@ -17,7 +17,7 @@ std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableR
   checking(unloadableRule);
   LoadProblem problem;
   context.plugin =
-      PluginLibrary::load(widen(context.pluginPath), problem, widen(context.moduleName));
+      PluginLibrary::load(widen(context.pluginPath), problem, widen(context.moduleName), firstLoad);
   reportProgress();
   if (context.plugin) return std::nullopt;
   const bool noEntry = problem.stage == LoadProblem::Stage::entry;

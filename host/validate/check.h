@@ -75,7 +75,8 @@ void reportPluginUnusable();
 // Loads the plug-in into `context`, checking `unloadableRule` meanwhile. A failed verdict when
 // it cannot be loaded with its entry, which breaks that rule, or exportsEntry for a library
 // without the entry; such a plug-in is reported unusable, unless an earlier load of it worked
-// (`firstLoad` false). `which` names the load in the verdict.
+// (`firstLoad` false), which also spares the look at the file before the load. `which` names
+// the load in the verdict.
 std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
                                   const std::string& which = {}, bool firstLoad = true);
 // The title of a window the plug-in showed; each is reported once.
