@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/standard_streams.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/headless_run.h"
@@ -58,6 +59,7 @@ std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, std::w
 }  // namespace
 
 int wmain(int count, wchar_t** raw) {
+  printLinesAsWritten();
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   HostArguments arguments;

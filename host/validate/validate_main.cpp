@@ -12,6 +12,7 @@
 #include "check.h"
 #include "child_process.h"
 #include "host/common/plugin_file.h"
+#include "host/common/standard_streams.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 
@@ -183,6 +184,7 @@ std::string fileName(const std::string& path) { return path.substr(path.find_las
 }  // namespace
 
 int main(int argc, char** argv) {
+  printLinesAsWritten();
   Options options;
   const std::string problem = parse(argc, argv, options);
   if (!options.childCheck.empty()) {
