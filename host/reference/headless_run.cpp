@@ -15,6 +15,7 @@
 #include "host/common/message_pump.h"
 #include "host/common/text.h"
 #include "host/reference/block_writer.h"
+#include "host/reference/interruption.h"
 #include "host/reference/output_file.h"
 #include "host/reference/result_folder.h"
 #include "host/reference/window_capture.h"
@@ -39,8 +40,8 @@ const std::vector<std::string> resultFiles{"path.obj", "model.txt", "host.png"};
 // A test can widen the moment in which the files are written, to stop a run there for sure.
 constexpr wchar_t pauseWhileWriting[] = L"VAGREL_HOST_PAUSE_WHILE_WRITING";
 
-// One line on standard error, written straight to the handle: the interruption's thread may
-// print while the run's thread holds the C library's stream.
+// One line on standard error, written straight to the handle: the watchdog's thread may print
+// while the run's thread holds the C library's stream.
 void printError(const std::string& line) {
   const std::string text = "vagrel-host: " + line + "\n";
   DWORD written = 0;
@@ -64,68 +65,6 @@ std::string keptClause(const HeadlessOptions& options) {
   }
   return "nothing was written to " + shown;
 }
-
-// Ctrl-C, which is SIGINT under Wine. Before the files are written the run just ends; while
-// they are written, each write after it fails and the run removes what it wrote; once they are
-// being put in place, the run finishes. Whatever the moment, the folder is left whole.
-class Interruption {
- public:
-  explicit Interruption(std::string kept) : kept_(std::move(kept)) {
-    InitializeCriticalSection(&lock_);
-    current = this;
-    SetConsoleCtrlHandler(&Interruption::handler, TRUE);
-  }
-  ~Interruption() {
-    SetConsoleCtrlHandler(&Interruption::handler, FALSE);
-    current = nullptr;
-    DeleteCriticalSection(&lock_);
-  }
-  Interruption(const Interruption&) = delete;
-  Interruption& operator=(const Interruption&) = delete;
-
-  const std::atomic<bool>* stopFlag() const { return &stop_; }
-  bool interrupted() const { return stop_.load(); }
-  void writingBegins() { setStage(Stage::writing); }
-  // False when the run was interrupted; otherwise from now on an interruption waits for it.
-  bool mayPutInPlace() {
-    EnterCriticalSection(&lock_);
-    const bool may = !stop_.load();
-    if (may) stage_ = Stage::puttingInPlace;
-    LeaveCriticalSection(&lock_);
-    return may;
-  }
-  int end() {
-    printError("interrupted; " + kept_);
-    return exitInterrupted;
-  }
-
- private:
-  enum class Stage { before, writing, puttingInPlace };
-  void setStage(Stage stage) {
-    EnterCriticalSection(&lock_);
-    stage_ = stage;
-    LeaveCriticalSection(&lock_);
-  }
-  static BOOL WINAPI handler(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    Interruption& self = *current;
-    EnterCriticalSection(&self.lock_);
-    if (self.stage_ == Stage::before) {
-      // Nothing of this run is on disk: the process ends here, inside the lock.
-      printError("interrupted; " + self.kept_);
-      ExitProcess(exitInterrupted);
-    }
-    if (self.stage_ == Stage::writing) self.stop_ = true;
-    LeaveCriticalSection(&self.lock_);
-    return TRUE;
-  }
-
-  static inline Interruption* current = nullptr;
-  std::string kept_;
-  CRITICAL_SECTION lock_;
-  Stage stage_ = Stage::before;
-  std::atomic<bool> stop_{false};
-};
 
 // A plug-in that never returns would hold the host forever: past the time limit the process
 // ends with a message instead.
@@ -153,7 +92,8 @@ class Watchdog {
   static DWORD WINAPI watch(void* self) {
     auto* dog = static_cast<Watchdog*>(self);
     if (WaitForSingleObject(dog->returned_, static_cast<DWORD>(dog->seconds_) * 1000) ==
-        WAIT_OBJECT_0)
+            WAIT_OBJECT_0 ||
+        !interruption::mayEnd())
       return 0;
     printError("the plug-in did not return within " + std::to_string(dog->seconds_) + " s" +
                (dog->dialogSeen_ ? "" : " and showed no \"Make Random Path\" dialog") + "; " +
@@ -226,19 +166,17 @@ class HeadlessRun {
         view_(view),
         arguments_(arguments),
         options_(arguments.run),
-        kept_(keptClause(options_)),
-        interruption_(kept_) {}
+        kept_(keptClause(options_)) {}
 
   int run() {
     for (const auto step :
          {&HeadlessRun::callPlugin, &HeadlessRun::checkCall, &HeadlessRun::checkPath,
           &HeadlessRun::findSeed, &HeadlessRun::writeResults}) {
       const std::string problem = (this->*step)();
-      if (interruption_.interrupted()) return interruption_.end();
-      if (!problem.empty()) {
-        printError(problem + "; " + kept_);
-        return exitFailed;
-      }
+      if (problem.empty() && !interruption::interrupted()) continue;
+      if (!interruption::mayEnd()) return interruption::end();
+      printError(problem + "; " + kept_);
+      return exitFailed;
     }
     printSummary();
     return exitDone;
@@ -260,7 +198,6 @@ class HeadlessRun {
   const HostArguments& arguments_;
   const HeadlessOptions& options_;
   const std::string kept_;
-  Interruption interruption_;
   const Clock::time_point start_ = Clock::now();
 
   DialogRun dialog_;
@@ -440,10 +377,12 @@ std::string HeadlessRun::findSeed() {
 
 // The three files, written beside the folder and put in place together once all are written.
 std::string HeadlessRun::writeResults() {
+  // Writing begins before the staging folder is made, so that an interruption from now on
+  // lets the run take it away again.
+  interruption::writingBegins();
   ResultFolder folder(pathOfText(options_.outFolder), resultFiles);
   if (std::string problem = folder.stage(); !problem.empty()) return problem;
-  interruption_.writingBegins();
-  const std::atomic<bool>* stop = interruption_.stopFlag();
+  const std::atomic<bool>* stop = interruption::stopFlag();
   const auto cannotWrite = [&](ResultFile file, const std::wstring& why) {
     return "cannot write " + folderShown(options_.outFolder) + resultFiles[file] + ": " +
            narrow(why);
@@ -457,7 +396,7 @@ std::string HeadlessRun::writeResults() {
     printError("pausing " + narrow(pause) + " s while the files are written, as " +
                narrow(pauseWhileWriting) + " asks");
     const auto until = Clock::now() + std::chrono::seconds(_wtoi(pause));
-    while (Clock::now() < until && !interruption_.interrupted()) Sleep(20);
+    while (Clock::now() < until && !interruption::interrupted()) Sleep(20);
   }
   {
     OutputFile dump(folder.staged("model.txt").wstring(), stop);
@@ -465,12 +404,12 @@ std::string HeadlessRun::writeResults() {
     if (const std::wstring why = dump.close(); !why.empty()) return cannotWrite(modelTxt, why);
   }
   pumpMessages();  // the window shows the path and the saved title
-  if (interruption_.interrupted()) return {};
+  if (interruption::interrupted()) return {};
   if (const std::wstring why = saveWindowPng(view_, folder.staged("host.png").wstring());
       !why.empty()) {
     return cannotWrite(hostPng, why);
   }
-  if (!interruption_.mayPutInPlace()) return {};
+  if (!interruption::mayPutInPlace()) return {};
   return folder.commit();
 }
 
@@ -535,6 +474,11 @@ int runHeadless(HostDocument& document, HWND view, const HostArguments& argument
 }
 
 int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem) {
+  interruption::mayEnd();
   printError(narrow(problem) + "; " + keptClause(options));
   return exitFailed;
+}
+
+std::string interruptedLine(const HeadlessOptions& options) {
+  return "interrupted; " + keptClause(options);
 }

@@ -17,3 +17,6 @@ int runHeadless(HostDocument& document, HWND view, const HostArguments& argument
 
 // A run that cannot begin, for instance for want of a plug-in: the failure in the same words.
 int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem);
+
+// What an interruption of the run prints (interruption.h), in the same words.
+std::string interruptedLine(const HeadlessOptions& options);

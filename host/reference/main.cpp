@@ -16,6 +16,7 @@
 #include "host/reference/host_arguments.h"
 #include "host/reference/host_document.h"
 #include "host/reference/host_window.h"
+#include "host/reference/interruption.h"
 #include "host/reference/plugin_library.h"
 
 namespace {
@@ -71,6 +72,9 @@ int wmain(int count, wchar_t** raw) {
     std::fputs(hostUsage, stdout);
     return exitDone;
   }
+  interruption::install(arguments.headless
+                            ? interruptedLine(arguments.run)
+                            : "interrupted; the window closed without asking to save the model");
 
   std::wstring problem;
   std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, problem);
@@ -89,6 +93,7 @@ int wmain(int count, wchar_t** raw) {
   if (!window.create(900, 700, SW_SHOWNORMAL)) {
     const std::string why = windowProblem();
     if (arguments.headless) return failHeadlessRun(arguments.run, widen(why));
+    interruption::mayEnd();
     std::fprintf(stderr, "vagrel-host: %s\n", why.c_str());
     return exitFailed;
   }
@@ -99,5 +104,7 @@ int wmain(int count, wchar_t** raw) {
                 (asSentence(problem) + L"\n\nThe window opens without a plug-in.").c_str(),
                 L"Vagrel reference host", MB_OK | MB_ICONWARNING);
   }
-  return window.run();
+  const int status = window.run();
+  interruption::mayEnd();
+  return status;
 }
