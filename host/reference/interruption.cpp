@@ -38,6 +38,15 @@ BOOL WINAPI handler(DWORD event) {
   return TRUE;
 }
 
+// Whether the run was not interrupted; if so, it is now at `next`.
+bool moveOnUnlessInterrupted(Stage next) {
+  EnterCriticalSection(&lock);
+  const bool may = !stop.load();
+  if (may) stage = next;
+  LeaveCriticalSection(&lock);
+  return may;
+}
+
 void announceReady() {
   wchar_t path[MAX_PATH] = {};
   const DWORD length = GetEnvironmentVariableW(readyFileVariable, path, MAX_PATH);
@@ -68,21 +77,9 @@ const std::atomic<bool>* stopFlag() { return &stop; }
 
 bool interrupted() { return stop.load(); }
 
-bool mayPutInPlace() {
-  EnterCriticalSection(&lock);
-  const bool may = !stop.load();
-  if (may) stage = Stage::puttingInPlace;
-  LeaveCriticalSection(&lock);
-  return may;
-}
+bool mayPutInPlace() { return moveOnUnlessInterrupted(Stage::puttingInPlace); }
 
-bool mayEnd() {
-  EnterCriticalSection(&lock);
-  const bool may = !stop.load();
-  if (may) stage = Stage::ended;
-  LeaveCriticalSection(&lock);
-  return may;
-}
+bool mayEnd() { return moveOnUnlessInterrupted(Stage::ended); }
 
 int end() {
   printLine();
