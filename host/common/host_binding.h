@@ -140,6 +140,7 @@ class HostBinding {
   std::int32_t edgesAtBegin_ = 0;
   std::int64_t calls_[HostCall::kinds] = {};
   std::int32_t appendVertexCalls_ = 0;
+  std::int64_t appendsCarriedOut_ = 0;  // appends after which the host was as they asked
   bool hasPrevious_ = false;
   HostCall previous_{HostCall::notifyModelChanged};
   std::int32_t previousVertices_ = 0;  // the counts when the previous call came
