@@ -4,7 +4,7 @@
 //
 // A host keeps only its own policy (how its array grows, where it keeps it, what it refuses,
 // what it counts); the binding fills in the record, leads every call to the host it was made
-// for, logs the calls if asked and checks each one against the rules of plugin/host_interface.h
+// for, logs the calls if asked and checks each one against the rules of plugin/host_contract.h
 // as it arrives, so that a model of ten million vertices is checked without a log.
 //
 // Portable: the validator, the reference host, the test fixtures and the benchmarks' host all
