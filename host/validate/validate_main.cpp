@@ -65,7 +65,7 @@ void printList() {
 void printHelp() {
   std::printf("%s\n", usage);
   std::printf(
-      "Checks that PLUGIN.dll keeps the host contract (plugin/host_interface.h): each check runs\n"
+      "Checks that PLUGIN.dll keeps the host contract (plugin/host_contract.h): each check runs\n"
       "in a process of its own and calls the plug-in's _Xmodeler as a host does, answering any\n"
       "window it shows as a user would (Enter to confirm, Escape to cancel).\n\n"
       "  --vagrel           run Vagrel's own checks too (for vagrel.dll: its dialog, its paths\n"
