@@ -46,7 +46,7 @@ echo "  argument error: median $(median "${errors[@]}") ms (${errors[*]} ms)"
 
 echo
 echo "== 32-bit Windows build under Wine"
-wine_session_start "$root/build/windows" || fail "the virtual display could not be started"
+wine_session_start "$root/build/windows" || exit "$status_own_failure"
 (cd build/windows && wine_console_run wine wine_path_benchmark.exe)
 echo
 (cd build/windows && wine_console_run wine host_window_benchmark.exe)

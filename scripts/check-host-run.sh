@@ -103,7 +103,10 @@ check() {
   echo "host run ($name): $line"
   nothing_left "$name"
   read_as_lines "$name" "$printed_file"
-  [ ! -s "$said_file" ] || problem "$name: it said on standard error: $(cat "$said_file")"
+  # Only a new machine's first run says something: that it makes the prefix.
+  if grep -qv "^run: creating the Wine prefix in " "$said_file"; then
+    problem "$name: it said on standard error: $(cat "$said_file")"
+  fi
   last_line="$line"
   for f in path.obj model.txt host.png; do
     [ -s "$out/$f" ] || { problem "$name: $out/$f was not written"; return; }

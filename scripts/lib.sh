@@ -72,7 +72,8 @@ wine_use_prefix() {
 # A session: one virtual display and one prefix for every Windows program of a command, so that
 # the wineserver keeps the display it started with. wine_session_start FOLDER starts one with the
 # prefix in FOLDER (making the prefix when there is none) and exports DISPLAY, WINEPREFIX and
-# VAGREL_WINE_SESSION, which tells the scripts run inside to use it.
+# VAGREL_WINE_SESSION, which tells the scripts run inside to use it; when it cannot, it says why
+# in one line and returns 1.
 #
 # A keeper runs the session: a process in a session of its own, which a terminal's Ctrl-C and
 # hangup do not reach. It holds FOLDER/wine-session.lock while the session lasts (one session per
@@ -91,12 +92,15 @@ wine_session_start() {
   wine_session_keeper_pid=$!
   # Within a second or so, unless the session before on this prefix is still running.
   until [ -s "$display_file" ]; do
-    if ! kill -0 "$wine_session_keeper_pid" 2>/dev/null || [ "$waited" -ge 6000 ]; then
-      echo "error: the virtual display (Xvfb) did not start" >&2
+    if ! kill -0 "$wine_session_keeper_pid" 2>/dev/null; then
+      say "the virtual display (Xvfb) did not start; try it by hand: Xvfb :99"
       return 1
     fi
     if [ "$waited" -eq 100 ] && ! flock -n "$folder/wine-session.lock" true 2>/dev/null; then
-      echo "waiting for the Wine session of another command in $folder to end" >&2
+      say "waiting for the Wine session of another command in $folder to end"
+    elif [ "$waited" -ge 6000 ]; then
+      say "the Wine session of another command in $folder did not end within 120 s"
+      return 1
     fi
     sleep 0.02
     waited=$((waited + 1))
@@ -105,7 +109,7 @@ wine_session_start() {
   export DISPLAY
   export VAGREL_WINE_SESSION="$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Creating the Wine prefix in $WINEPREFIX" >&2
+    say "creating the Wine prefix in $WINEPREFIX, once (it takes a minute)"
     wineboot -i >/dev/null 2>&1 || true
   fi
   # A program of the prefix may still be ending: a window of a user's, or the new prefix's.
@@ -169,7 +173,7 @@ wine_set_windows_version() {
     default)
       timeout 60 wine reg delete "$key" /v Version /f >/dev/null 2>&1
       if timeout 60 wine reg query "$key" /v Version >/dev/null 2>&1; then
-        echo "error: the Wine prefix still sets a Windows version" >&2
+        say "the Wine prefix $WINEPREFIX still sets a Windows version"
         return 1
       fi
       ;;
@@ -178,13 +182,13 @@ wine_set_windows_version() {
       case "$(wine_windows_version)" in
         *" 5.1."*) ;;
         *)
-          echo "error: Wine does not report Windows XP (5.1) after the switch" >&2
+          say "Wine does not report Windows XP (5.1) after the switch in $WINEPREFIX"
           return 1
           ;;
       esac
       ;;
     *)
-      echo "error: wine_set_windows_version knows winxp and default, not $1" >&2
+      say "wine_set_windows_version knows winxp and default, not $1"
       return 1
       ;;
   esac

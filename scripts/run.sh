@@ -47,7 +47,7 @@ fi
 
 own_session=no
 [ -n "${DISPLAY:-}" ] || own_session=yes
-wine_session_use "$build" || fail "the virtual display could not be started"
+wine_session_use "$build" || exit "$status_own_failure"
 if [ "$own_session" = yes ]; then
   # No window manager runs on the virtual display: the host has Wine draw its title bars, whose
   # buttons are glyphs of Wine's own symbol font, which this Wine finds only in the prefix.
@@ -63,6 +63,6 @@ ready="$(mktemp -d)" || fail "no temporary folder"
 trap 'rm -rf "$ready"' EXIT
 phase=host
 VAGREL_HOST_READY_FILE="Z:$ready/ready" wine_console_start --ready "$ready/ready" \
-  wine "$build/vagrel-host.exe" "${mode[@]}" "$@"
+  wine "$build/vagrel-host.exe" "${mode[@]}" "$@" || fail "no temporary folder for the host's output"
 wine_console_wait
 exit $?

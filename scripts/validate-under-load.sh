@@ -24,7 +24,7 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-wine_session_start "$root/build/windows" || fail "the virtual display could not be started"
+wine_session_start "$root/build/windows" || exit "$status_own_failure"
 
 for _ in $(seq 1 "$busy"); do
   (while :; do :; done) &

@@ -39,10 +39,11 @@ done
 
 (cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
 build windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
-wine_session_use "$build" || fail "the virtual display could not be started"
+wine_session_use "$build" || exit "$status_own_failure"
 
 phase=validator
-wine_console_start wine "$build/vagrel-validate.exe" "${args[@]}"
+wine_console_start wine "$build/vagrel-validate.exe" "${args[@]}" ||
+  fail "no temporary folder for the validator's output"
 wine_console_wait
 status=$?
 if wine_console_interrupted; then
