@@ -31,7 +31,7 @@ phase=before
 trap on_interrupt INT TERM HUP
 build="$root/build/windows"
 
-(cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
+(cd "$root" && scripts/install-deps.sh) >&2 || fail "installing the tools failed"
 build windows vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
 build native vagrel-host-arguments || fail "building the host's argument check failed"
 

@@ -37,7 +37,7 @@ for arg in "$@"; do
   args+=("$arg")
 done
 
-(cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
+(cd "$root" && scripts/install-deps.sh) >&2 || fail "installing the tools failed"
 build windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
 wine_session_use "$build" || exit "$status_own_failure"
 
