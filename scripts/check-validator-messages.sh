@@ -1,30 +1,62 @@
 #!/usr/bin/env bash
 # What an author of a plug-in meets first in the validator, shown and checked: --help, --list, a
 # missing file, a 64-bit file, a DLL whose dependency is missing, wrong arguments, a correct
-# plug-in that is not Vagrel and a run without a display. Each must end with its exit status and say what is wrong in plain words.
-# Runs inside the test command's Wine session (DISPLAY and WINEPREFIX set), after the build.
+# plug-in that is not Vagrel and a run without a display. Each must end with its exit status and
+# say what is wrong in plain words, in lines a script reads: each ends in "\n", with no "\r" and
+# no terminal codes, whether the output is a pipe, a file or a terminal. Runs inside the test
+# command's Wine session (DISPLAY and WINEPREFIX set), after the build.
+# Exit status 0 when every message is as expected, 1 when one is not.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 build="$root/build/windows"
 failed=0
+printed="$(mktemp)"
+trap 'rm -f "$printed"' EXIT
 
-# expect NAME STATUS PATTERN COMMAND...: runs it, prints its output, checks both.
+# lines_of NAME: what $printed holds must be lines a script reads.
+lines_of() {
+  local wrong=""
+  grep -q $'\r' "$printed" && wrong="a carriage return"
+  grep -q $'\e' "$printed" && wrong="${wrong:+$wrong and }terminal control codes"
+  if [ -s "$printed" ] && [ "$(tail -c 1 "$printed" | od -An -tx1 | tr -d ' ')" != 0a ]; then
+    wrong="${wrong:+$wrong and }a last line without its line feed"
+  fi
+  [ -z "$wrong" ] && return 0
+  echo "   FAILED: $1 printed $wrong"
+  failed=$((failed + 1))
+}
+
+# expect NAME STATUS PATTERN COMMAND...: runs it with its output into a pipe, prints the output,
+# checks both.
 expect() {
   local name="$1" want="$2" pattern="$3"
   shift 3
-  local output status
-  output="$("$@" 2>&1)"
-  status=$?
+  local status
+  "$@" 2>&1 | cat >"$printed"
+  status=${PIPESTATUS[0]}
   echo "-- $name (exit $status):"
-  printf '%s\n' "$output" | sed 's/^/   /'
-  if [ "$status" -ne "$want" ] || ! printf '%s\n' "$output" | grep -qE -- "$pattern"; then
+  sed 's/^/   /' "$printed"
+  if [ "$status" -ne "$want" ] || ! grep -qE -- "$pattern" "$printed"; then
     echo "   FAILED: expected exit $want and a line matching: $pattern"
     failed=$((failed + 1))
   fi
+  lines_of "$name"
+}
+
+# into_file COMMAND...: the command's output goes into a file, and then on.
+into_file() {
+  local file status
+  file="$(mktemp)"
+  "$@" >"$file" 2>&1
+  status=$?
+  cat "$file"
+  rm -f "$file"
+  return "$status"
 }
 
 validate=("$root/scripts/validate.sh")
-expect "--help" 0 "^usage: vagrel-validate PLUGIN.dll" "${validate[@]}" --help
+expect "--help, into a file" 0 "^usage: vagrel-validate PLUGIN.dll" into_file "${validate[@]}" --help
 expect "--list" 0 "^  dialog-fuzz +1000 seeded sets" "${validate[@]}" --list
 expect "a missing file" 3 'the plug-in file "[^"]*no_such_plugin.dll" does not exist' \
   "${validate[@]}" "$build/no_such_plugin.dll"
@@ -41,10 +73,13 @@ expect "a correct plug-in that is not Vagrel" 0 \
   "${validate[@]}" "$build/contract_no_dialog.dll" --seed 1
 expect "a run without a display" 5 "no display: " \
   env -u DISPLAY wine "$build/vagrel-validate.exe" "$build/vagrel.dll"
+# The same lines in a terminal.
+expect "--list in a terminal" 0 "^  dialog-fuzz +1000 seeded sets" \
+  python3 "$root/scripts/terminal.py" -- "${validate[@]}" --list
 
 if [ "$failed" -eq 0 ]; then
   echo "validator messages: all as expected"
 else
   echo "validator messages: $failed not as expected"
+  exit "$status_failed"
 fi
-[ "$failed" -eq 0 ]

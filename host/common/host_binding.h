@@ -4,7 +4,7 @@
 //
 // A host keeps only its own policy (how its array grows, where it keeps it, what it refuses,
 // what it counts); the binding fills in the record, leads every call to the host it was made
-// for, logs the calls if asked and checks each one against the rules of plugin/host_interface.h
+// for, logs the calls if asked and checks each one against the rules of plugin/host_contract.h
 // as it arrives, so that a model of ten million vertices is checked without a log.
 //
 // Portable: the validator, the reference host, the test fixtures and the benchmarks' host all
@@ -154,6 +154,7 @@ class HostBinding {
   std::int32_t edgesAtBegin_ = 0;
   std::int64_t calls_[HostCall::kinds] = {};
   std::int32_t appendVertexCalls_ = 0;
+  std::int64_t appendsCarriedOut_ = 0;  // appends after which the host was as they asked
   bool hasPrevious_ = false;
   HostCall previous_{HostCall::notifyModelChanged};
   std::int32_t previousVertices_ = 0;  // the counts when the previous call came

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/reference/headless_messages.h"
+#include "host/reference/interruption.h"
 
 namespace {
 constexpr DWORD millisecondsPerSecond = 1000;
@@ -27,7 +28,8 @@ CallWatchdog::~CallWatchdog() {
 DWORD WINAPI CallWatchdog::watch(void* self) {
   auto* dog = static_cast<CallWatchdog*>(self);
   if (WaitForSingleObject(dog->returned_, static_cast<DWORD>(dog->seconds_) *
-                                              millisecondsPerSecond) == WAIT_OBJECT_0)
+                                              millisecondsPerSecond) == WAIT_OBJECT_0 ||
+      !interruption::mayEnd())
     return 0;
   printError("the plug-in did not return within " + std::to_string(dog->seconds_) + " s" +
              (dog->dialogSeen_ ? "" : " and showed no \"Make Random Path\" dialog") + "; " +

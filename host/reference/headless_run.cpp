@@ -16,7 +16,7 @@
 #include "host/reference/headless_messages.h"
 #include "host/reference/replay_command.h"
 #include "host/reference/result_files.h"
-#include "host/reference/run_interruption.h"
+#include "host/reference/interruption.h"
 
 namespace {
 
@@ -39,18 +39,16 @@ class HeadlessRun {
         view_(view),
         arguments_(arguments),
         options_(arguments.run),
-        kept_(keptClause(options_)),
-        interruption_(kept_) {}
+        kept_(keptClause(options_)) {}
 
   int run() {
     for (const auto step : {&HeadlessRun::callPlugin, &HeadlessRun::checkCall,
                             &HeadlessRun::checkPath, &HeadlessRun::writeResults}) {
       const RunFailure failure = (this->*step)();
-      if (interruption_.interrupted()) return interruption_.end();
-      if (!failure.why.empty()) {
-        printError(failure.why + "; " + kept_);
-        return failure.status;
-      }
+      if (failure.why.empty() && !interruption::interrupted()) continue;
+      if (!interruption::mayEnd()) return interruption::end();
+      printError(failure.why + "; " + kept_);
+      return failure.status;
     }
     printSummary();
     return exitSuccess;
@@ -61,8 +59,7 @@ class HeadlessRun {
   RunFailure checkCall();
   RunFailure checkPath();
   RunFailure writeResults() {
-    return {writeResultFiles(document_, view_, options_.outFolder, interruption_),
-            exitProgramFailed};
+    return {writeResultFiles(document_, view_, options_.outFolder), exitProgramFailed};
   }
   void printSummary() const;
   void printTimings() const;
@@ -73,7 +70,6 @@ class HeadlessRun {
   const HostArguments& arguments_;
   const HeadlessOptions& options_;
   const std::string kept_;
-  RunInterruption interruption_;
   const Clock::time_point start_ = Clock::now();
 
   DialogAnswer answer_;
@@ -155,6 +151,11 @@ int runHeadless(HostDocument& document, HWND view, const HostArguments& argument
 
 int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem,
                     ExitStatus status) {
+  interruption::mayEnd();
   printError(narrow(problem) + "; " + keptClause(options));
   return status;
+}
+
+std::string interruptedLine(const HeadlessOptions& options) {
+  return "interrupted; " + keptClause(options);
 }

@@ -18,3 +18,6 @@ int runHeadless(HostDocument& document, HWND view, const HostArguments& argument
 // A run that cannot begin, for want of a plug-in or a window: the failure in the same words;
 // returns `status`.
 int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem, ExitStatus status);
+
+// What an interruption of the run prints (interruption.h), in the same words.
+std::string interruptedLine(const HeadlessOptions& options);

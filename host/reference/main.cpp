@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "host/common/plugin_library.h"
+#include "host/common/standard_streams.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/headless_run.h"
 #include "host/reference/host_arguments.h"
 #include "host/reference/host_document.h"
 #include "host/reference/host_window.h"
-#include "host/common/plugin_library.h"
+#include "host/reference/interruption.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, LoadPr
 }  // namespace
 
 int wmain(int count, wchar_t** raw) {
+  printLinesAsWritten();
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   HostArguments arguments;
@@ -55,6 +58,9 @@ int wmain(int count, wchar_t** raw) {
     std::fputs(hostHelp().c_str(), stdout);
     return exitSuccess;
   }
+  interruption::install(arguments.headless
+                            ? interruptedLine(arguments.run)
+                            : "interrupted; the window closed without asking to save the model");
 
   LoadProblem loadProblem;
   std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, loadProblem);
@@ -75,6 +81,7 @@ int wmain(int count, wchar_t** raw) {
   if (!window.create(900, 700, SW_SHOWNORMAL)) {
     const std::string why = windowProblem();
     if (arguments.headless) return failHeadlessRun(arguments.run, widen(why), exitProgramFailed);
+    interruption::mayEnd();
     std::fprintf(stderr, "vagrel-host: %s\n", why.c_str());
     return exitProgramFailed;
   }
@@ -85,5 +92,7 @@ int wmain(int count, wchar_t** raw) {
                 (asSentence(problem) + L"\n\nThe window opens without a plug-in.").c_str(),
                 L"Vagrel reference host", MB_OK | MB_ICONWARNING);
   }
-  return window.run();
+  const int status = window.run();
+  interruption::mayEnd();
+  return status;
 }

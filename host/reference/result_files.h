@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/reference/host_document.h"
-#include "host/reference/run_interruption.h"
 
 enum ResultFile : std::size_t {
   pathObj,    // the model as Wavefront OBJ
@@ -23,6 +22,5 @@ std::vector<std::string> resultFileNames();
 
 // Writes the files of `document`, shown in `view`, into `folder` as the user typed it: empty
 // when they are in place, otherwise why not, with the folder as it was. An interruption stops
-// the writing; the caller asks `interruption` whether it came.
-std::string writeResultFiles(HostDocument& document, HWND view, const std::string& folder,
-                             RunInterruption& interruption);
+// the writing; the caller asks `interruption::interrupted()` whether it came.
+std::string writeResultFiles(HostDocument& document, HWND view, const std::string& folder);

@@ -17,6 +17,7 @@
 #include "host/common/file_paths.h"
 #include "host/common/option_table.h"
 #include "host/common/plugin_library.h"
+#include "host/common/standard_streams.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 
@@ -64,7 +65,7 @@ void printList() {
 void printHelp() {
   std::printf("%s\n", usage);
   std::printf(
-      "Checks that PLUGIN.dll keeps the host contract (plugin/host_interface.h): each check runs\n"
+      "Checks that PLUGIN.dll keeps the host contract (plugin/host_contract.h): each check runs\n"
       "in a process of its own and calls the plug-in's %s as a host does, answering any\n"
       "window it shows as a user would (Enter to confirm, Escape to cancel).\n\n"
       "  --vagrel           run Vagrel's own checks too (for vagrel.dll: its dialog, its paths\n"
@@ -242,6 +243,7 @@ int runChecks(const Options& options, const std::string& pluginPath) {
 }  // namespace
 
 int wmain(int count, wchar_t** raw) {
+  printLinesAsWritten();
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   Options options;
