@@ -34,5 +34,7 @@ DWORD WINAPI CallWatchdog::watch(void* self) {
   printError("the plug-in did not return within " + std::to_string(dog->seconds_) + " s" +
              (dog->dialogSeen_ ? "" : " and showed no \"Make Random Path\" dialog") + "; " +
              dog->kept_);
-  ExitProcess(exitTimedOut);
+  // Whole and at once, for the same reason as an interruption (interruption.cpp).
+  TerminateProcess(GetCurrentProcess(), exitTimedOut);
+  return 0;
 }

@@ -29,9 +29,12 @@ BOOL WINAPI handler(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   EnterCriticalSection(&lock);
   if (stage == Stage::nothingWritten) {
-    // The process ends here, inside the lock, so that no other line can follow.
+    // The process ends here, inside the lock, so that no other line can follow. It ends whole
+    // and at once: ExitProcess from this thread would tear the process down while the run's
+    // thread is still inside Wine's server calls, and under load Wine then ends the process on
+    // its own error, with status 1 instead of this one.
     printLine();
-    ExitProcess(exitInterrupted);
+    TerminateProcess(GetCurrentProcess(), exitInterrupted);
   }
   if (stage == Stage::writing) stop = true;
   LeaveCriticalSection(&lock);
