@@ -45,7 +45,7 @@ std::optional<Verdict> vagrelConfirmAndCancel(CheckContext& c, GuardedHost& host
                                  seen.textsRead = true;
                                  u.press(VK_RETURN);
                                }));
-  if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+  if (auto verdict = judgeCall(c, host, call, where)) return *verdict;
   std::string problem = verifyConfirmed(host, call, seen, defaultTexts);
   if (!problem.empty()) return fail(nullptr, where + ", confirmed: " + problem);
   if (seen.initialTexts != defaultTexts)
@@ -70,7 +70,7 @@ std::optional<Verdict> confirmAndCancel(CheckContext& c, GuardedHost& host,
     host.reset(settings);
     const PluginCall call = callPlugin(c, host, confirm ? confirmByEnter() : cancelByEscape());
     const std::string what = where + (confirm ? ", confirmed" : ", cancelled");
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, what);
+    if (auto verdict = judgeCall(c, host, call, what)) return *verdict;
     if (!call.dialog.error.empty()) return unansweredWindow(call, what);
   }
   return std::nullopt;
