@@ -12,27 +12,15 @@
 #include <vector>
 
 #include "host/common/plugin_library.h"
+#include "verdict.h"
 #include "plugin/host_interface.h"
 
 class DialogDriver;
 class PlainHostWindow;
 
-// warn: the plug-in kept every rule it is held to, but broke good practice (or, after a host that
-// broke its side, a rule it need not keep then), which fails only under --strict. error: the
-// validator's own failure, which says nothing of the plug-in and is never counted against it.
-enum class Outcome { pass, warn, fail, crash, hang, skip, error };
-inline constexpr int outcomes = 7;
-
 // Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
 // library to its own behaviour: its dialog, its paths against the oracle, its exports.
 enum class Level { contract, vagrel };
-
-struct Verdict {
-  Outcome outcome = Outcome::fail;
-  const char* rule = nullptr;  // the hostrule text a failure broke; none for Vagrel's own
-  std::string detail;
-  std::vector<std::string> table;  // printed under the check's line
-};
 
 Verdict pass(std::string detail);
 Verdict fail(const char* rule, std::string detail);
@@ -92,11 +80,6 @@ void reportWindowShown(const std::string& title);
 // Ends the check at once as the validator's own error: for a fault found deep in a check, where
 // no verdict can be returned.
 [[noreturn]] void endWithValidatorError(const std::string& what);
-// Why a breach warns instead of failing the check.
-enum class Leniency {
-  goodPractice,    // a rule of good practice: a correct host comes to no harm
-  hostBrokeFirst,  // the host had not done what a call asked before the breach
-};
 // A breach that warns; the first of each rule is reported, and the check goes on.
 void reportWarning(const char* rule, Leniency why, const std::string& detail);
 // Whether a warning was reported in this check.

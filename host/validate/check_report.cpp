@@ -20,19 +20,6 @@ constexpr Outcome everyOutcome[] = {Outcome::pass, Outcome::warn, Outcome::fail,
                                     Outcome::hang, Outcome::skip, Outcome::error};
 static_assert(std::size(everyOutcome) == outcomes);
 
-const char* outcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::pass: return "pass";
-    case Outcome::warn: return "warn";
-    case Outcome::fail: return "fail";
-    case Outcome::crash: return "crash";
-    case Outcome::hang: return "hang";
-    case Outcome::skip: return "skip";
-    case Outcome::error: return "error";
-  }
-  return "crash";
-}
-
 constexpr Leniency everyLeniency[] = {Leniency::goodPractice, Leniency::hostBrokeFirst};
 
 const char* leniencyName(Leniency why) {

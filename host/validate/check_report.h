@@ -11,26 +11,6 @@
 
 #include "check.h"
 
-// A breach that warned.
-struct ReportedWarning {
-  std::string rule;
-  Leniency why = Leniency::goodPractice;
-  std::string detail;
-};
-
-// What the parent learned of one check.
-struct CheckReport {
-  Outcome outcome = Outcome::crash;
-  std::string rule;          // the rule a failure or a crash broke
-  std::string checkingRule;  // the rule being checked when the report ended
-  std::string detail;
-  std::vector<std::string> table;
-  std::vector<std::string> notes;
-  std::vector<std::string> windowsShown;
-  std::vector<ReportedWarning> warnings;  // in the order they came, the first of each rule
-  bool pluginUnusable = false;  // it could not be loaded or has no entry: no check can run
-};
-
 // --- in the child ----------------------------------------------------------------------------
 
 // Writes the report to the file at `path` from now on and moves the counter named

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "checks.h"
+#include "host/common/text.h"
 #include "process_metrics.h"
 #include "vagrel_user.h"
 
@@ -91,7 +92,7 @@ Verdict lifecycle(CheckContext& c) {
     if (auto verdict = confirmAndCancel(c, host, "load " + std::to_string(i))) return *verdict;
     checking(hostrule::noLeaks);
     c.plugin.reset();
-    if (GetModuleHandleA(c.moduleName.c_str()) != nullptr) {
+    if (GetModuleHandleW(widen(c.moduleName).c_str()) != nullptr) {
       return fail(hostrule::noLeaks, "the library stayed loaded after FreeLibrary (load " +
                                          std::to_string(i) +
                                          "): it pins itself, or a thread of "

@@ -12,20 +12,23 @@
 #include "check.h"
 #include "child_main.h"
 #include "child_process.h"
+#include "host/common/command_words.h"
 #include "host/common/exit_status.h"
-#include "host/common/file_name.h"
 #include "host/common/file_paths.h"
 #include "host/common/option_table.h"
+#include "host/common/plugin_file.h"
 #include "host/common/plugin_library.h"
 #include "host/common/standard_streams.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
+#include "junit_report.h"
+#include "run_report.h"
 
 namespace {
 
 constexpr char usage[] =
     "usage: vagrel-validate PLUGIN.dll [--strict] [--vagrel] [--check NAME[,NAME...]]\n"
-    "                       [--seed N] [--stall-limit SECONDS]\n"
+    "                       [--seed N] [--stall-limit SECONDS] [--junit FILE]\n"
     "       vagrel-validate --list | --help\n";
 
 struct Options {
@@ -36,8 +39,11 @@ struct Options {
   std::uint32_t seed = 0;
   bool seedGiven = false;
   int stallLimit = defaultStallSeconds;
+  std::string junit;  // the JUnit file to write, as typed
   bool help = false;
   bool list = false;
+  // The words a script that runs the validator is run by, for the commands that repeat a check.
+  std::string invokedAs;
   // In a child process.
   std::string childCheck;
   std::string reportPath;
@@ -78,6 +84,8 @@ void printHelp() {
       "                     0 to 4294967295); a new one each run by default\n"
       "  --stall-limit S    seconds without a call of the plug-in ending before a check counts\n"
       "                     as hung (default %d)\n"
+      "  --junit FILE       also write each check's outcome, rule, message, the command that\n"
+      "                     repeats it and its time to FILE, as JUnit XML for a CI system\n"
       "  --list             list the checks\n"
       "  --help             this text\n\n",
       pluginEntryName, defaultStallSeconds);
@@ -125,6 +133,11 @@ const std::vector<Option<Options>>& options() {
          if (seconds) o.stallLimit = static_cast<int>(*seconds);
          return seconds.has_value();
        }},
+      {"--junit", 1, "the path of a file to write the checks' outcomes to (JUnit XML)",
+       [](const std::string* v, Options& o) { return !(o.junit = v[0]).empty(); }},
+      // From a script that runs the validator.
+      {"--invoked-as", 1, "the command a script runs the validator by",
+       [](const std::string* v, Options& o) { return !(o.invokedAs = v[0]).empty(); }, false},
       // Between the validator and its child processes.
       {"--child", 1, "a check",
        [](const std::string* v, Options& o) { return isCheck(o.childCheck = v[0]); }, false},
@@ -153,19 +166,6 @@ std::string readArguments(const std::vector<std::string>& args, Options& o) {
   return {};
 }
 
-const char* outcomeWord(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::pass: return "PASS";
-    case Outcome::warn: return "WARN";
-    case Outcome::fail: return "FAIL";
-    case Outcome::crash: return "CRASH";
-    case Outcome::hang: return "HANG";
-    case Outcome::skip: return "SKIP";
-    case Outcome::error: return "ERROR";
-  }
-  return "?";
-}
-
 // Whether a window can be made: without a display, under Wine, no window can, and no plug-in's
 // dialog could be answered.
 bool displayAvailable() {
@@ -189,87 +189,97 @@ std::vector<const Check*> checksAskedFor(const Options& options) {
   return checks;
 }
 
-// "broke the rule "...": what happened", or for a warning "broke the good practice ...".
-std::string warningLine(const ReportedWarning& warning) {
-  return (warning.why == Leniency::goodPractice
-              ? "broke the good practice \"" + warning.rule + "\""
-              : "broke the rule \"" + warning.rule + "\" after the host had broken its side") +
-         ": " + warning.detail;
+// Text for the user: through the console when there is one, so that a path in any language
+// shows as typed.
+void say(std::FILE* stream, const std::string& text) { writeText(stream, text + "\n"); }
+
+// How the user runs a check again, from the folder the run started in: as the script that started
+// the validator says; under Wine, this program through wine; on Windows, as the user typed it.
+RepeatStyle repeatStyle(const Options& options, const std::wstring& typedProgram) {
+  if (!options.invokedAs.empty()) return {options.invokedAs, true};
+  if (runningUnderWine()) {
+    if (const std::wstring path = hostSystemPath(moduleFile()); !path.empty())
+      return {"wine " + shellWord(narrow(path)), true};
+  }
+  return {windowsWord(narrow(typedProgram)), false};
 }
 
-// One check's lines: its verdict, its notes and table, and the command that repeats it.
-void printReport(const Check& check, const CheckReport& report, const Options& options,
-                 double seconds) {
-  std::string line = report.detail;
-  const std::string& rule = report.rule.empty() ? report.checkingRule : report.rule;
-  if (report.outcome == Outcome::fail && !report.rule.empty()) {
-    line = "broke the rule \"" + report.rule + "\": " + report.detail;
-  } else if ((report.outcome == Outcome::crash || report.outcome == Outcome::hang) &&
-             !rule.empty()) {
-    line = report.detail + "; while checking the rule \"" + rule + "\"";
-  } else if (report.outcome == Outcome::warn && !report.warnings.empty()) {
-    line = warningLine(report.warnings.front());
-  } else if (report.outcome == Outcome::error) {
-    line = "the validator's own failure, not the plug-in's: " + report.detail;
+// The options that make a check run as it did.
+std::vector<std::string> repeatedOptions(const Options& options) {
+  std::vector<std::string> words;
+  if (options.vagrel) words.push_back("--vagrel");
+  if (options.strict && !options.vagrel) words.push_back("--strict");
+  if (options.stallLimit != defaultStallSeconds) {
+    words.push_back("--stall-limit");
+    words.push_back(std::to_string(options.stallLimit));
   }
-  std::printf("%-16s %-5s %s (%.1f s)\n", check.name, outcomeWord(report.outcome), line.c_str(),
-              seconds);
-  const bool warned = report.outcome == Outcome::warn;
-  for (std::size_t i = warned ? 1 : 0; i < report.warnings.size(); ++i)
-    std::printf("    warning: %s\n", warningLine(report.warnings[i]).c_str());
-  for (const std::string& note : report.notes) std::printf("    note: %s\n", note.c_str());
-  for (const std::string& row : report.table) std::printf("    %s\n", row.c_str());
-  if (report.outcome != Outcome::pass && report.outcome != Outcome::skip) {
-    std::printf("    repeat: vagrel-validate %s --check %s --seed %u%s%s\n", options.plugin.c_str(),
-                check.name, options.seed, check.level == Level::vagrel ? " --vagrel" : "",
-                options.strict && !options.vagrel ? " --strict" : "");
+  return words;
+}
+
+// Writes the JUnit file, if one was asked for, with `xml`; false, having said why, when it
+// cannot be written.
+bool writeJUnit(const Options& options, const std::string& xml) {
+  if (options.junit.empty()) return true;
+  const HANDLE file = CreateFileW(widen(options.junit).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool done =
+      file != INVALID_HANDLE_VALUE &&
+      WriteFile(file, xml.data(), static_cast<DWORD>(xml.size()), &written, nullptr) &&
+      written == xml.size();
+  const DWORD error = GetLastError();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!done) {
+    say(stderr, "vagrel-validate: the JUnit file \"" + options.junit +
+                    "\" could not be written: " + narrow(systemMessage(error)));
   }
-  std::fflush(stdout);
+  return done;
 }
 
 // Runs the checks one after another, each in a child process, and prints the verdict.
-int runChecks(const Options& options, const std::string& pluginPath) {
+int runChecks(const Options& options, const std::string& pluginPath, const RepeatStyle& style) {
   const std::string self = narrow(moduleFile());
-  std::printf("vagrel-validate %s: %s, %s, seed %u (repeat with --seed %u)\n",
-              options.plugin.c_str(),
-              options.vagrel ? "the contract checks and Vagrel's own" : "the contract checks",
-              options.strict || options.vagrel ? "good practice held strictly"
-                                               : "good practice warns (--strict fails it)",
-              options.seed, options.seed);
-  std::fflush(stdout);
-  int counts[outcomes] = {};
+  say(stdout,
+      "vagrel-validate " + options.plugin + ": " +
+          (options.vagrel ? "the contract checks and Vagrel's own" : "the contract checks") + ", " +
+          (options.strict || options.vagrel ? "good practice held strictly"
+                                            : "good practice warns (--strict fails it)") +
+          ", seed " + std::to_string(options.seed) + " (repeat with --seed " +
+          std::to_string(options.seed) + ")");
+  RunReport report;
+  std::vector<CheckRun> runs;
   std::vector<std::string> windows;
   for (const Check* check : checksAskedFor(options)) {
     const ULONGLONG start = GetTickCount64();
-    const CheckReport report =
-        runCheckInChild({self, pluginPath, check->name, options.seed, options.vagrel,
-                         options.strict || options.vagrel, options.stallLimit});
-    ++counts[static_cast<int>(report.outcome)];
-    printReport(*check, report, options, static_cast<double>(GetTickCount64() - start) / 1000.0);
-    for (const std::string& title : report.windowsShown) {
+    CheckRun run;
+    run.check = check->name;
+    run.report = runCheckInChild({self, pluginPath, check->name, options.seed, options.vagrel,
+                                  options.strict || options.vagrel, options.stallLimit});
+    run.seconds = static_cast<double>(GetTickCount64() - start) / 1000.0;
+    run.repeat =
+        repeatCommand(style, options.plugin, check->name, options.seed, repeatedOptions(options));
+    std::string lines;
+    for (const std::string& line : report.linesOf(run)) lines += line + "\n";
+    writeText(stdout, lines);
+    for (const std::string& title : run.report.windowsShown) {
       if (std::find(windows.begin(), windows.end(), title) == windows.end())
         windows.push_back(title);
     }
-    if (report.pluginUnusable) {
-      std::printf("no further check can run on a plug-in that does not load with its entry\n");
+    runs.push_back(std::move(run));
+    if (runs.back().report.pluginUnusable) {
+      say(stdout, "no further check can run on a plug-in that does not load with its entry");
+      writeJUnit(options, junitXml(options.plugin, runs));
       return exitPluginUnusable;
     }
   }
   std::string shown;
   for (const std::string& title : windows) shown += (shown.empty() ? "\"" : ", \"") + title + "\"";
-  std::printf("windows the plug-in showed: %s\n", shown.empty() ? "none" : shown.c_str());
-  const auto count = [&](Outcome outcome) { return counts[static_cast<int>(outcome)]; };
-  const int failed = count(Outcome::fail) + count(Outcome::crash) + count(Outcome::hang);
-  int checks = 0;
-  for (int n : counts) checks += n;
-  std::printf(
-      "verdict: %d checks, %d passed, %d warned, %d skipped, %d failed (%d crashed, %d hung), "
-      "%d not carried out (the validator's own error)\n",
-      checks, count(Outcome::pass), count(Outcome::warn), count(Outcome::skip), failed,
-      count(Outcome::crash), count(Outcome::hang), count(Outcome::error));
-  // The plug-in's failure is known even when the validator failed in another check.
-  if (failed != 0) return exitPluginFailed;
-  return count(Outcome::error) != 0 ? exitProgramFailed : exitSuccess;
+  say(stdout, "windows the plug-in showed: " + (shown.empty() ? std::string("none") : shown));
+  say(stdout, verdictLine(runs));
+  const ExitStatus status = exitStatusOf(runs);
+  if (!writeJUnit(options, junitXml(options.plugin, runs)) && status == exitSuccess)
+    return exitProgramFailed;
+  return status;
 }
 
 }  // namespace
@@ -285,31 +295,44 @@ int wmain(int count, wchar_t** raw) {
                     options.strict, options.reportPath, options.progressName);
   }
   if (!problem.empty()) {
-    std::fprintf(stderr, "vagrel-validate: %s\n%s(--help tells more)\n", problem.c_str(), usage);
+    say(stderr, "vagrel-validate: " + problem + "\n" + usage + "(--help tells more)");
     return exitArguments;
   }
   if (options.help || options.list) {
     options.help ? printHelp() : printList();
     return exitSuccess;
   }
+  // Emptied now, so that a file that cannot be written is told before any check runs, and an
+  // interrupted run leaves no results of an earlier one in it.
+  if (!writeJUnit(options, "")) return exitArguments;
+  const RepeatStyle style = repeatStyle(options, raw[0]);
   const std::wstring pluginPath = fullPath(widen(options.plugin));
   // A file that cannot load is told once, with why, before any check.
   if (const std::wstring why = PluginLibrary::problemWithFile(pluginPath, widen(options.plugin));
       !why.empty()) {
     const bool missing = GetFileAttributesW(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES;
-    std::fprintf(stderr, "vagrel-validate: %s%s\n", narrow(why).c_str(),
-                 missing ? " (give the path of the plug-in's DLL, as seen from this folder)" : "");
+    say(stderr,
+        "vagrel-validate: " + narrow(why) +
+            (missing ? " (give the path of the plug-in's DLL, as seen from this folder)" : ""));
+    CheckRun load;
+    load.check = "load";
+    load.report.outcome = Outcome::fail;
+    load.report.detail = narrow(why);
+    load.report.pluginUnusable = true;
+    load.repeat =
+        style.program + " " + (style.posixShell ? shellWord : windowsWord)(options.plugin);
+    writeJUnit(options, junitXml(options.plugin, {load}));
     return exitPluginUnusable;
   }
   setWindowsManagedUnderWine(false);
   if (!displayAvailable()) {
-    std::fprintf(stderr,
-                 "vagrel-validate: no display: the checks call the plug-in as a host does and "
-                 "answer its windows on a display. Run it through scripts/validate.sh, which "
-                 "starts a virtual display when DISPLAY is not set, or set DISPLAY.\n");
+    say(stderr,
+        "vagrel-validate: no display: the checks call the plug-in as a host does and answer its "
+        "windows on a display. Run it through scripts/validate.sh, which starts a virtual display "
+        "when DISPLAY is not set, or set DISPLAY.");
     return exitProgramFailed;
   }
   if (!options.seedGiven)
     options.seed = static_cast<std::uint32_t>(std::time(nullptr)) ^ GetTickCount();
-  return runChecks(options, narrow(pluginPath));
+  return runChecks(options, narrow(pluginPath), style);
 }
