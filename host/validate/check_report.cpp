@@ -50,7 +50,7 @@ void writeReport(const char* key, std::string text) {
 void openReport(const std::string& path, const std::string& progressName) {
   reportFile = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, progressName.c_str())) {
+  if (HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, widen(progressName).c_str())) {
     progress = static_cast<LONG volatile*>(
         MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
   }
@@ -104,8 +104,8 @@ void reportWindowShown(const std::string& title) {
 }
 
 ProgressCounter::ProgressCounter(const std::string& name)
-    : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
-                                  name.c_str())),
+    : mapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
+                                  widen(name).c_str())),
       value_(mapping_ != nullptr ? static_cast<LONG volatile*>(MapViewOfFile(
                                        mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)))
                                  : nullptr) {}

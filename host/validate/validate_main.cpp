@@ -91,11 +91,11 @@ void printHelp() {
       pluginEntryName, defaultStallSeconds);
   printList();
   std::printf(
-      "\nEach check's line says PASS, WARN (with the good practice it broke), FAIL (with the rule\n"
-      "it broke), CRASH (with the module and offset, and the rule being checked), HANG, SKIP "
-      "(with\n"
-      "why) or ERROR (the validator's own failure, never the plug-in's). A check that fails,\n"
-      "crashes or hangs is the plug-in's failure; one that warns is not, unless --strict.\n%s",
+      "\nEach check's line says PASS, WARN (with the good practice it broke), FAIL (with the\n"
+      "rule it broke), CRASH (with the module and offset, and the rule being checked), HANG,\n"
+      "SKIP (with why) or ERROR (the validator's own failure, never the plug-in's). A check\n"
+      "that fails, crashes or hangs is the plug-in's failure; one that warns is not, unless\n"
+      "--strict. A line that is not a pass ends with the command that repeats the check.\n%s",
       exitStatusHelp().c_str());
 }
 
@@ -169,8 +169,8 @@ std::string readArguments(const std::vector<std::string>& args, Options& o) {
 // Whether a window can be made: without a display, under Wine, no window can, and no plug-in's
 // dialog could be answered.
 bool displayAvailable() {
-  const HWND probe = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                   GetModuleHandleA(nullptr), nullptr);
+  const HWND probe = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
   if (probe == nullptr) return false;
   DestroyWindow(probe);
   return true;
@@ -231,7 +231,8 @@ bool writeJUnit(const Options& options, const std::string& xml) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!done) {
     say(stderr, "vagrel-validate: the JUnit file \"" + options.junit +
-                    "\" could not be written: " + narrow(systemMessage(error)));
+                    "\" could not be written: " + narrow(systemMessage(error)) +
+                    " (give a file in a folder that exists and may be written)");
   }
   return done;
 }
