@@ -24,14 +24,15 @@ on_interrupt() {
 phase=before
 trap on_interrupt INT TERM HUP
 build="$root/build/windows"
-invoked_as="bash $(printf '%q' "$0")"
+# The command that repeats a check names this script as typed here.
+export VAGREL_VALIDATE_SCRIPT="$0"
 
 (cd "$root" && scripts/install-deps.sh) >&2 || fail "installing the tools failed"
 build windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
 wine_session_use "$build" || exit "$status_own_failure"
 
 phase=validator
-wine_console_start wine "$build/vagrel-validate.exe" --invoked-as "$invoked_as" "$@" ||
+wine_console_start wine "$build/vagrel-validate.exe" "$@" ||
   fail "no temporary folder for the validator's output"
 wine_console_wait
 status=$?

@@ -42,8 +42,6 @@ struct Options {
   std::string junit;  // the JUnit file to write, as typed
   bool help = false;
   bool list = false;
-  // The words a script that runs the validator is run by, for the commands that repeat a check.
-  std::string invokedAs;
   // In a child process.
   std::string childCheck;
   std::string reportPath;
@@ -135,9 +133,6 @@ const std::vector<Option<Options>>& options() {
        }},
       {"--junit", 1, "the path of a file to write the checks' outcomes to (JUnit XML)",
        [](const std::string* v, Options& o) { return !(o.junit = v[0]).empty(); }},
-      // From a script that runs the validator.
-      {"--invoked-as", 1, "the command a script runs the validator by",
-       [](const std::string* v, Options& o) { return !(o.invokedAs = v[0]).empty(); }, false},
       // Between the validator and its child processes.
       {"--child", 1, "a check",
        [](const std::string* v, Options& o) { return isCheck(o.childCheck = v[0]); }, false},
@@ -193,10 +188,15 @@ std::vector<const Check*> checksAskedFor(const Options& options) {
 // shows as typed.
 void say(std::FILE* stream, const std::string& text) { writeText(stream, text + "\n"); }
 
-// How the user runs a check again, from the folder the run started in: as the script that started
-// the validator says; under Wine, this program through wine; on Windows, as the user typed it.
-RepeatStyle repeatStyle(const Options& options, const std::wstring& typedProgram) {
-  if (!options.invokedAs.empty()) return {options.invokedAs, true};
+// The script that started the validator, as the user typed it, names itself here.
+constexpr wchar_t scriptVariable[] = L"VAGREL_VALIDATE_SCRIPT";
+
+// How the user runs a check again, from the folder the run started in: through the script that
+// started the validator, as typed; under Wine, this program through wine; on Windows, this
+// program as typed.
+RepeatStyle repeatStyle(const std::wstring& typedProgram) {
+  if (const wchar_t* script = _wgetenv(scriptVariable); script != nullptr && *script != L'\0')
+    return {"bash " + shellWord(narrow(script)), true};
   if (runningUnderWine()) {
     if (const std::wstring path = hostSystemPath(moduleFile()); !path.empty())
       return {"wine " + shellWord(narrow(path)), true};
@@ -306,7 +306,7 @@ int wmain(int count, wchar_t** raw) {
   // Emptied now, so that a file that cannot be written is told before any check runs, and an
   // interrupted run leaves no results of an earlier one in it.
   if (!writeJUnit(options, "")) return exitArguments;
-  const RepeatStyle style = repeatStyle(options, raw[0]);
+  const RepeatStyle style = repeatStyle(raw[0]);
   const std::wstring pluginPath = fullPath(widen(options.plugin));
   // A file that cannot load is told once, with why, before any check.
   if (const std::wstring why = PluginLibrary::problemWithFile(pluginPath, widen(options.plugin));
