@@ -93,7 +93,7 @@ void printHelp() {
       "rule it broke), CRASH (with the module and offset, and the rule being checked), HANG,\n"
       "SKIP (with why) or ERROR (the validator's own failure, never the plug-in's). A check\n"
       "that fails, crashes or hangs is the plug-in's failure; one that warns is not, unless\n"
-      "--strict. A line that is not a pass ends with the command that repeats the check.\n%s",
+      "--strict. A line but a pass or a skip ends with the command that repeats the check.\n%s",
       exitStatusHelp().c_str());
 }
 
