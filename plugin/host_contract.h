@@ -42,6 +42,10 @@
  *                           Every plug-in keeps these.
  *     VAGREL_GOOD_PRACTICE  a correct host survives a breach, and the plug-in is still correct;
  *                           keeping the rule is what a user expects of a good plug-in.
+ *   A host that did not do what a call asked (see slot 104) has broken its side: what the
+ *   plug-in does after that harms no correct host, so of the rules that harm a host only those
+ *   about surviving still matter there: nothing escapes the call, nothing is written but the
+ *   position words of the plug-in's own vertices, and no edge joins a vertex that does not exist.
  *   Words the rules use:
  *     - an append the host carried out: after it, the count of its kind is one larger, the other
  *       count is as it was, and *vertexList is not null;

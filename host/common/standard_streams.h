@@ -5,4 +5,11 @@
 // are printed.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 void printLinesAsWritten();
+
+// Writes UTF-8 text: to a console as the characters it shows, whatever its code page; to a pipe
+// or a file as it is, UTF-8.
+void writeText(std::FILE* stream, const std::string& text);

@@ -13,18 +13,6 @@ std::string exactNumber(double value) {
 
 }  // namespace
 
-std::string shellWord(const std::string& word) {
-  if (!word.empty() &&
-      word.find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.,_/:=") ==
-          std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string replayCommand(const HostArguments& arguments, const ReplayedRun& run) {
   std::string command = hostCommand;
   const auto add = [&command](const std::string& word) { command.append(" ").append(word); };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/common/command_words.h"
 #include "host/reference/host_arguments.h"
 
 struct ReplayedRun {
@@ -17,6 +18,3 @@ struct ReplayedRun {
 };
 
 std::string replayCommand(const HostArguments& arguments, const ReplayedRun& run);
-
-// One word as a POSIX shell reads it back: quoted when it holds anything but plain characters.
-std::string shellWord(const std::string& word);

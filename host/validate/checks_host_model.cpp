@@ -101,7 +101,7 @@ Verdict failingHost(CheckContext& c) {
 }
 
 Verdict hostFaults(CheckContext& c) {
-  checking(hostrule::stopAfterHostFault);
+  checking(hostrule::nothingEscapes);
   GuardedHost host;
   struct FaultCase {
     const char* what;
@@ -124,7 +124,7 @@ Verdict hostFaults(CheckContext& c) {
     settings.faultAt = f.at;
     host.reset(settings);
     const PluginCall call = callPlugin(c, host, confirmByEnter());
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, f.what);
+    if (auto verdict = judgeCall(c, host, call, f.what, HostSide::broken)) return *verdict;
     if (!call.dialog.error.empty()) return unansweredWindow(call, f.what);
     happened += host.faulted() ? 1 : 0;
   }

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "checks.h"
+#include "host/common/text.h"
 #include "process_metrics.h"
 #include "vagrel_user.h"
 
@@ -45,7 +46,7 @@ std::optional<Verdict> vagrelConfirmAndCancel(CheckContext& c, GuardedHost& host
                                  seen.textsRead = true;
                                  u.press(VK_RETURN);
                                }));
-  if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+  if (auto verdict = judgeCall(c, host, call, where)) return *verdict;
   std::string problem = verifyConfirmed(host, call, seen, defaultTexts);
   if (!problem.empty()) return fail(nullptr, where + ", confirmed: " + problem);
   if (seen.initialTexts != defaultTexts)
@@ -70,7 +71,7 @@ std::optional<Verdict> confirmAndCancel(CheckContext& c, GuardedHost& host,
     host.reset(settings);
     const PluginCall call = callPlugin(c, host, confirm ? confirmByEnter() : cancelByEscape());
     const std::string what = where + (confirm ? ", confirmed" : ", cancelled");
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, what);
+    if (auto verdict = judgeCall(c, host, call, what)) return *verdict;
     if (!call.dialog.error.empty()) return unansweredWindow(call, what);
   }
   return std::nullopt;
@@ -91,7 +92,7 @@ Verdict lifecycle(CheckContext& c) {
     if (auto verdict = confirmAndCancel(c, host, "load " + std::to_string(i))) return *verdict;
     checking(hostrule::noLeaks);
     c.plugin.reset();
-    if (GetModuleHandleA(c.moduleName.c_str()) != nullptr) {
+    if (GetModuleHandleW(widen(c.moduleName).c_str()) != nullptr) {
       return fail(hostrule::noLeaks, "the library stayed loaded after FreeLibrary (load " +
                                          std::to_string(i) +
                                          "): it pins itself, or a thread of "

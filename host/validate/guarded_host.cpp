@@ -139,7 +139,18 @@ void GuardedHost::appendEdge(std::int32_t first, std::int32_t second) {
 void GuardedHost::notifyModelChanged() { afterCall(); }
 
 std::optional<ContractBreach> GuardedHost::contractBreach() const {
-  if (!binding_.breaches().empty()) return binding_.breaches().front();
+  const std::vector<ContractBreach> breaches = contractBreaches();
+  if (breaches.empty()) return std::nullopt;
+  return breaches.front();
+}
+
+std::vector<ContractBreach> GuardedHost::contractBreaches() const {
+  std::vector<ContractBreach> breaches = binding_.breaches();
+  if (auto written = writtenBreach()) breaches.push_back(*written);
+  return breaches;
+}
+
+std::optional<ContractBreach> GuardedHost::writtenBreach() const {
   const auto written = [](std::string what) {
     return ContractBreach{hostrule::writeOnlyAppendedPositions, std::move(what)};
   };

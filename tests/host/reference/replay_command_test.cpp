@@ -40,18 +40,6 @@ std::vector<std::string> shellWords(const std::string& line) {
 
 }  // namespace
 
-TEST(ReplayCommand, AWordIsQuotedOnlyWhenAShellWouldReadItOtherwise) {
-  const struct {
-    std::string word;
-    std::string shown;
-  } cases[] = {
-      {"0.10", "0.10"},     {"-1e10", "-1e10"}, {"out/run_1", "out/run_1"},
-      {"", "''"},           {"a b", "'a b'"},   {"it's", "'it'\\''s'"},
-      {"$HOME", "'$HOME'"}, {"*", "'*'"},       {"Ölfeld", "'Ölfeld'"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(shellWord(c.word), c.shown) << c.word;
-}
-
 // The command, read back by the host as the shell hands it its words, asks for the same run.
 TEST(ReplayCommand, TheHostReadsBackTheRunItWasMadeFrom) {
   HostArguments made;
