@@ -42,6 +42,8 @@ struct CheckContext {
   // With --vagrel the contract checks type the texts of Vagrel's dialog and hold every path to
   // the oracle as well.
   bool vagrel = false;
+  // The long soak: hundreds of rounds where a handful tell a leak that is counted exactly.
+  bool soak = false;
   PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
   HWND hostWindow = nullptr;
   DialogDriver* driver = nullptr;  // answers any window the call shows
