@@ -1,7 +1,6 @@
 #include "vagrel_user.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "host/common/text.h"
 #include "oracle/text_model.h"
@@ -16,13 +15,11 @@ bool isSubsequence(const std::string& part, const std::string& whole) {
   return at == part.size();
 }
 
-// How many vertices the host will take in this call.
+// How many vertices Vagrel's path gets in this call: as many as the host takes, and where it
+// takes fewer edges, the vertex that the first refused edge would have joined is the last.
 std::int64_t roomFor(const HostSettings& settings) {
-  std::int64_t room = std::numeric_limits<std::int64_t>::max();
-  if (settings.appendFailsFrom > 0) room = settings.appendFailsFrom - 1;
-  if (settings.vertexLimit > 0)
-    room = std::min<std::int64_t>(room, settings.vertexLimit - settings.existingVertices);
-  return std::max<std::int64_t>(room, 0);
+  const std::int64_t edges = settings.edgeRoom();
+  return std::min(settings.vertexRoom(), edges == HostSettings::unbounded ? edges : edges + 2);
 }
 
 }  // namespace
@@ -96,7 +93,7 @@ std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, con
   const oracle::Parameters parameters =
       oracle::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
   const std::int64_t room = roomFor(settings);
-  if (room == std::numeric_limits<std::int64_t>::max() && parameters.vertexTotal > 1000000) {
+  if (room == HostSettings::unbounded && parameters.vertexTotal > 1000000) {
     return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) +
            " vertices";
   }
