@@ -17,8 +17,11 @@
 class DialogDriver;
 class PlainHostWindow;
 
-enum class Outcome { pass, fail, crash, hang, skip };
-inline constexpr int outcomes = 5;
+// warn: the plug-in kept every rule it is held to, but broke good practice (or, after a host that
+// broke its side, a rule it need not keep then), which fails only under --strict. error: the
+// validator's own failure, which says nothing of the plug-in and is never counted against it.
+enum class Outcome { pass, warn, fail, crash, hang, skip, error };
+inline constexpr int outcomes = 7;
 
 // Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
 // library to its own behaviour: its dialog, its paths against the oracle, its exports.
@@ -34,6 +37,8 @@ struct Verdict {
 Verdict pass(std::string detail);
 Verdict fail(const char* rule, std::string detail);
 Verdict skip(std::string why);
+// The check could not be carried out: what went wrong in the validator or its machine.
+Verdict validatorError(std::string what);
 
 struct CheckContext {
   std::string pluginPath;
@@ -42,8 +47,9 @@ struct CheckContext {
   // With --vagrel the contract checks type the texts of Vagrel's dialog and hold every path to
   // the oracle as well.
   bool vagrel = false;
-  // The long soak: hundreds of rounds where a handful tell a leak that is counted exactly.
-  bool soak = false;
+  // A breach of good practice fails the check (--strict, and --vagrel); otherwise it is
+  // reported as a warning and the check goes on.
+  bool strict = false;
   PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
   HWND hostWindow = nullptr;
   DialogDriver* driver = nullptr;  // answers any window the call shows
@@ -83,3 +89,15 @@ std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableR
                                   const std::string& which = {}, bool firstLoad = true);
 // The title of a window the plug-in showed; each is reported once.
 void reportWindowShown(const std::string& title);
+// Ends the check at once as the validator's own error: for a fault found deep in a check, where
+// no verdict can be returned.
+[[noreturn]] void endWithValidatorError(const std::string& what);
+// Why a breach warns instead of failing the check.
+enum class Leniency {
+  goodPractice,    // a rule of good practice: a correct host comes to no harm
+  hostBrokeFirst,  // the host had not done what a call asked before the breach
+};
+// A breach that warns; the first of each rule is reported, and the check goes on.
+void reportWarning(const char* rule, Leniency why, const std::string& detail);
+// Whether a warning was reported in this check.
+bool warningsReported();

@@ -11,6 +11,13 @@
 
 #include "check.h"
 
+// A breach that warned.
+struct ReportedWarning {
+  std::string rule;
+  Leniency why = Leniency::goodPractice;
+  std::string detail;
+};
+
 // What the parent learned of one check.
 struct CheckReport {
   Outcome outcome = Outcome::crash;
@@ -20,6 +27,7 @@ struct CheckReport {
   std::vector<std::string> table;
   std::vector<std::string> notes;
   std::vector<std::string> windowsShown;
+  std::vector<ReportedWarning> warnings;  // in the order they came, the first of each rule
   bool pluginUnusable = false;  // it could not be loaded or has no entry: no check can run
 };
 
@@ -28,6 +36,7 @@ struct CheckReport {
 // Writes the report to the file at `path` from now on and moves the counter named
 // `progressName` on.
 void openReport(const std::string& path, const std::string& progressName);
+// A verdict that passed or skipped after warnings is reported as a warning.
 void reportVerdict(const Verdict& verdict);
 // The rule named by the last `checking`, which a crash breaks unless it hit a place of its own.
 const char* ruleBeingChecked();

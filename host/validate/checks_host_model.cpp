@@ -17,6 +17,7 @@ struct HostCase {
   const char* what;
   Texts texts;  // typed with --vagrel
   HostSettings settings;
+  HostSide side = HostSide::kept;  // broken: the host breaks its side, and survival is owed
 };
 
 // Runs the cases; the number of vertices the plug-in added, or a failed verdict.
@@ -25,8 +26,8 @@ std::optional<Verdict> runCases(CheckContext& c, const std::vector<HostCase>& ca
   GuardedHost host;
   for (const HostCase& hostCase : cases) {
     PluginCall call;
-    if (auto verdict =
-            confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what, &call)) {
+    if (auto verdict = confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what,
+                                     &call, hostCase.side)) {
       return verdict;
     }
     vertices += host.verticesAdded();
@@ -111,7 +112,7 @@ Verdict failingHost(CheckContext& c) {
 }
 
 Verdict hostFaults(CheckContext& c) {
-  checking(hostrule::stopAfterHostFault);
+  checking(hostrule::nothingEscapes);
   GuardedHost host;
   struct FaultCase {
     const char* what;
@@ -138,7 +139,7 @@ Verdict hostFaults(CheckContext& c) {
     settings.faultAt = f.at;
     host.reset(settings);
     const PluginCall call = callPlugin(c, host, confirmByEnter());
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, f.what);
+    if (auto verdict = judgeCall(c, host, call, f.what, HostSide::broken)) return *verdict;
     if (!call.dialog.error.empty()) return unansweredWindow(call, f.what);
     // A host that begins faulty is there whatever the plug-in does.
     if (f.fault != HostFault::listNullFromStart) happened += host.faulted() ? 1 : 0;
@@ -169,7 +170,8 @@ Verdict extremeHost(CheckContext& c) {
     return settings;
   };
   // Where no count can grow: the model's last vertices (edges) are the array's, and a total of
-  // count + 1 is out of 32-bit reach.
+  // count + 1 is out of 32-bit reach. No array holds that many vertices: the host breaks its
+  // side, and owes the plug-in no more than survival.
   const auto atLimit = [](bool vertices) {
     HostSettings settings = withModel(3, 1, {5, 6, 7});
     (vertices ? settings.verticesAtLimit : settings.edgesAtLimit) = true;
@@ -218,8 +220,8 @@ Verdict extremeHost(CheckContext& c) {
       {"reference length 123.456", defaultTexts, limited(123.456, {0, 0, 0}, 100)},
       {"reference length NaN", defaultTexts, limited(nan, {0, 0, 0}, 100)},
       {"reference length infinite", defaultTexts, limited(infinity, {0, 0, 0}, 100)},
-      {"the vertex count at the int32 limit", defaultTexts, atLimit(true)},
-      {"the edge count at the int32 limit", defaultTexts, atLimit(false)},
+      {"the vertex count at the int32 limit", defaultTexts, atLimit(true), HostSide::broken},
+      {"the edge count at the int32 limit", defaultTexts, atLimit(false), HostSide::broken},
   };
   std::int64_t vertices = 0;
   std::string shown;
@@ -250,8 +252,7 @@ Verdict nullRecord(CheckContext& c) {
   const auto recordCall = [&](const std::string& where, PluginCall& call) {
     host.reset({});
     call = callPlugin(c, host, confirmByEnter());
-    if (const auto breach = contractBreach(host, call))
-      return std::optional(breachVerdict(*breach, where));
+    if (auto verdict = judgeCall(c, host, call, where)) return verdict;
     if (!call.dialog.error.empty()) return std::optional(unansweredWindow(call, where));
     return std::optional<Verdict>();
   };

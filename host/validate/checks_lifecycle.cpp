@@ -164,7 +164,7 @@ class RoundCalls {
         return callPlugin(c_, host_, confirm ? confirmByEnter() : cancelByEscape());
       });
       const std::string what = where + (confirm ? ", confirmed" : ", cancelled");
-      if (const auto breach = contractBreach(host_, call)) return breachVerdict(*breach, what);
+      if (auto verdict = judgeCall(c_, host_, call, what)) return *verdict;
       if (!call.dialog.error.empty()) return unansweredWindow(call, what);
     }
     return std::nullopt;
@@ -194,7 +194,7 @@ class RoundCalls {
                           u.press(VK_RETURN);
                         }));
     });
-    if (const auto breach = contractBreach(host_, call)) return breachVerdict(*breach, where);
+    if (auto verdict = judgeCall(c_, host_, call, where)) return *verdict;
     std::string problem = verifyConfirmed(host_, call, seen, defaultTexts);
     if (!problem.empty()) return fail(nullptr, where + ", confirmed: " + problem);
     if (seen.initialTexts != defaultTexts)
@@ -247,11 +247,11 @@ std::optional<Verdict> unload(CheckContext& c, AllocationWatch& watch, int index
 Verdict lifecycle(CheckContext& c) {
   AllocationWatch watch(c.moduleName);
   RoundCalls calls(c, watch);
-  const int loads = c.soak ? soakLoads : lifecycleLoads;
-  const int pairs = (c.soak ? soakCalls : lifecycleCalls) / 2;
+  const int loads = c.strict ? soakLoads : lifecycleLoads;
+  const int pairs = (c.strict ? soakCalls : lifecycleCalls) / 2;
   // The soak's bound counts from here, after the rounds that fill what is made once.
-  const int loadWarmUp = c.soak ? 10 : 0;
-  const int pairWarmUp = c.soak ? 10 : 0;
+  const int loadWarmUp = c.strict ? 10 : 0;
+  const int pairWarmUp = c.strict ? 10 : 0;
 
   std::vector<Round> loadRounds;
   ProcessMetrics loadBefore;
@@ -338,7 +338,7 @@ Verdict lifecycle(CheckContext& c) {
     }
     return fail(hostrule::noLeaks, "within one load, " + problem);
   }
-  if (c.soak) {
+  if (c.strict) {
     problem = soakGrowth(loadBefore, loadAfter);
     if (!problem.empty())
       return fail(hostrule::noLeaks, "over the loads, " + problem + ": " + figures);

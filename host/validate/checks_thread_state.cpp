@@ -225,7 +225,7 @@ StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& sta
                         const Surroundings& around, int& calls) {
   const std::string where = state.name();
   StateVerdict verdict;
-  const bool both = c.vagrel || c.soak;
+  const bool both = c.vagrel || c.strict;
   for (int round = 0; round < 2; ++round) {
     if (!both && (round == 0) != state.confirmsAlone()) continue;
     HostSettings settings;
@@ -239,8 +239,7 @@ StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& sta
       return callPlugin(c, host, script, options);
     });
     if (!made.taken.empty()) {
-      verdict.validatorError =
-          fail(nullptr, "validator error: the thread took " + made.taken + " (" + where + ")");
+      verdict.validatorError = validatorError("the thread took " + made.taken + " (" + where + ")");
       return verdict;
     }
     ++calls;
@@ -248,8 +247,8 @@ StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& sta
     if (!made.changed.empty()) {
       verdict.problem = fail(hostrule::leaveThreadAsFound,
                              "the call changed " + made.changed + "in (" + where + ")");
-    } else if (const auto breach = contractBreach(host, made.call)) {
-      verdict.problem = breachVerdict(*breach, where);
+    } else if (auto failed = judgeCall(c, host, made.call, where)) {
+      verdict.problem = *failed;
     } else if (c.vagrel) {
       const std::string wrong = verifyConfirmed(host, made.call, seen, rangeCalls[round].texts);
       if (!wrong.empty()) verdict.problem = fail(nullptr, wrong + " (" + where + ")");
@@ -281,10 +280,10 @@ std::optional<Verdict> judgeCancelledCall(CheckContext& c, const Surroundings& a
 // run, otherwise the validator's own error.
 std::optional<Verdict> prepareThread() {
   if (std::setlocale(LC_ALL, commaLocale) == nullptr)
-    return fail(nullptr, std::string("validator error: cannot set the locale ") + commaLocale);
+    return validatorError(std::string("cannot set the locale ") + commaLocale);
   if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
-    return fail(nullptr, std::string("validator error: the locale ") + commaLocale +
-                             " has no comma decimal point here");
+    return validatorError(std::string("the locale ") + commaLocale +
+                          " has no comma decimal point here");
   }
   std::setlocale(LC_ALL, "C");
   char temp[MAX_PATH] = {};
@@ -338,7 +337,7 @@ Verdict threadState(CheckContext& c) {
     if (auto problem = judgeCancelledCall(c, around)) first = *problem;
   }
   Verdict verdict = summary(first, std::count(ok.begin(), ok.end(), false), states.size(), calls,
-                            c.vagrel, c.vagrel || c.soak);
+                            c.vagrel, c.vagrel || c.strict);
   verdict.table = stateTable(states, ok, c.vagrel);
   return verdict;
 }

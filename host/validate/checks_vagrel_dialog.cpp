@@ -212,8 +212,7 @@ Verdict dialogFuzz(CheckContext& c) {
     DialogSeen seen;
     const PluginCall call =
         callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen, enterInField)));
-    if (const auto breach = contractBreach(host, call))
-      return breachVerdict(*breach, "set " + std::to_string(i));
+    if (auto verdict = judgeCall(c, host, call, "set " + std::to_string(i))) return *verdict;
     const std::string problem = verifyConfirmed(host, call, seen, texts);
     if (!problem.empty())
       return fail(nullptr, "set " + std::to_string(i) + " (seed " + std::to_string(c.seed) +

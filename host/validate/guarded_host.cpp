@@ -98,10 +98,13 @@ void GuardedHost::reset(const HostSettings& settings) {
     edges_.push_back({i % n, (i + 1) % n});
   }
   edgeCount_ = hiddenEdges_ + settings.existingEdges;
+  // A host that begins broken: a list that is null while there are vertices, or a count at the
+  // limit, which no array of this address space holds.
   if (settings.fault == HostFault::listNullFromStart) {
     faulted_ = true;
     listed_ = nullptr;
   }
+  if (settings.verticesAtLimit || settings.edgesAtLimit) faulted_ = true;
   binding_.refuseAppendsFrom(settings.appendFailsFrom);
   binding_.beginCall();
 }
@@ -194,7 +197,18 @@ void GuardedHost::appendEdge(std::int32_t first, std::int32_t second) {
 void GuardedHost::notifyModelChanged() { afterCall(); }
 
 std::optional<ContractBreach> GuardedHost::contractBreach() const {
-  if (!binding_.breaches().empty()) return binding_.breaches().front();
+  const std::vector<ContractBreach> breaches = contractBreaches();
+  if (breaches.empty()) return std::nullopt;
+  return breaches.front();
+}
+
+std::vector<ContractBreach> GuardedHost::contractBreaches() const {
+  std::vector<ContractBreach> breaches = binding_.breaches();
+  if (auto written = writtenBreach()) breaches.push_back(*written);
+  return breaches;
+}
+
+std::optional<ContractBreach> GuardedHost::writtenBreach() const {
   const auto written = [](std::string what) {
     return ContractBreach{hostrule::writeOnlyAppendedPositions, std::move(what)};
   };

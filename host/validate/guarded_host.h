@@ -72,10 +72,15 @@ class GuardedHost : private HostFunctions {
   // How many vertices the call added to the model.
   std::int32_t verticesAdded() const { return arrayVertices() - settings_.existingVertices; }
   std::int64_t notifications() const { return binding_.notifications(); }
-  bool faulted() const { return faulted_; }  // the settings' fault has happened
+  // The host broke its side: the settings' fault has happened, or it began broken (a null list
+  // with vertices, a count at the limit).
+  bool faulted() const { return faulted_; }
 
-  // The first rule of the contract the call broke, as far as the host can tell: the binding's
-  // first breach, or a write to the host's own bytes or to a vertex the plug-in did not append.
+  // The rules of the contract the call broke, as far as the host can tell, the first breach of
+  // each: the binding's in the order they came, then a write to the host's own bytes or to a
+  // vertex the plug-in did not append.
+  std::vector<ContractBreach> contractBreaches() const;
+  // The first of them.
   std::optional<ContractBreach> contractBreach() const;
   // Empty when the model is what a correct plug-in leaves for `expected` (the positions of the
   // path's vertices) and the call kept the contract; otherwise the first difference found.
@@ -98,6 +103,8 @@ class GuardedHost : private HostFunctions {
   void notifyModelChanged() override;
 
   void afterCall();
+  // A write to the host's own bytes or to a vertex the plug-in did not append.
+  std::optional<ContractBreach> writtenBreach() const;
   bool faultNow(HostFault fault, std::int32_t calls);
   void addHostVertex();
   void addHostEdge();

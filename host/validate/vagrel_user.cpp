@@ -94,8 +94,8 @@ std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, con
       oracle::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
   const std::int64_t room = roomFor(settings);
   if (room == HostSettings::unbounded && parameters.vertexTotal > 1000000) {
-    return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) +
-           " vertices";
+    endWithValidatorError("a case of the check gives a host without a vertex limit " +
+                          std::to_string(parameters.vertexTotal) + " vertices to add");
   }
   std::string first;
   bool firstIsPositions = false;
@@ -120,22 +120,22 @@ std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, con
 
 std::optional<Verdict> confirmedCall(CheckContext& c, GuardedHost& host,
                                      const HostSettings& settings, const Texts& texts,
-                                     const std::string& where, PluginCall* result) {
+                                     const std::string& where, PluginCall* result, HostSide side) {
   host.reset(settings);
   if (c.vagrel) {
     DialogSeen seen;
     const PluginCall call = callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen)));
     if (result != nullptr) *result = call;
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+    if (!host.hostProblems().empty()) return validatorError(host.hostProblems()[0]);
+    if (auto verdict = judgeCall(c, host, call, where, side)) return *verdict;
     const std::string problem = verifyConfirmed(host, call, seen, texts);
     if (!problem.empty()) return fail(nullptr, problem + " (" + where + ")");
     return std::nullopt;
   }
   const PluginCall call = callPlugin(c, host, confirmByEnter());
   if (result != nullptr) *result = call;
-  if (!host.hostProblems().empty())
-    return fail(nullptr, "validator error: " + host.hostProblems()[0]);
-  if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+  if (!host.hostProblems().empty()) return validatorError(host.hostProblems()[0]);
+  if (auto verdict = judgeCall(c, host, call, where, side)) return *verdict;
   if (!call.dialog.error.empty()) return unansweredWindow(call, where);
   return std::nullopt;
 }

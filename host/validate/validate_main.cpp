@@ -24,13 +24,14 @@
 namespace {
 
 constexpr char usage[] =
-    "usage: vagrel-validate PLUGIN.dll [--vagrel] [--check NAME[,NAME...]] [--seed N]\n"
-    "                       [--stall-limit SECONDS]\n"
+    "usage: vagrel-validate PLUGIN.dll [--strict] [--vagrel] [--check NAME[,NAME...]]\n"
+    "                       [--seed N] [--stall-limit SECONDS]\n"
     "       vagrel-validate --list | --help\n";
 
 struct Options {
   std::string plugin;
   bool vagrel = false;
+  bool strict = false;
   std::vector<std::string> checks;  // empty: every check of the levels asked for
   std::uint32_t seed = 0;
   bool seedGiven = false;
@@ -68,8 +69,10 @@ void printHelp() {
       "Checks that PLUGIN.dll keeps the host contract (plugin/host_contract.h): each check runs\n"
       "in a process of its own and calls the plug-in's %s as a host does, answering any\n"
       "window it shows as a user would (Enter to confirm, Escape to cancel).\n\n"
+      "  --strict           fail a breach of good practice too, which otherwise only warns\n"
       "  --vagrel           run Vagrel's own checks too (for vagrel.dll: its dialog, its paths\n"
-      "                     against the oracle, its exports and version resource)\n"
+      "                     against the oracle, its exports and version resource); implies\n"
+      "                     --strict\n"
       "  --check NAME,...   run only these checks\n"
       "  --seed N           repeat a run: the seed of its random choices (a whole number,\n"
       "                     0 to 4294967295); a new one each run by default\n"
@@ -80,9 +83,11 @@ void printHelp() {
       pluginEntryName, defaultStallSeconds);
   printList();
   std::printf(
-      "\nEach check's line says PASS, FAIL (with the rule it broke), CRASH (with the module and\n"
-      "offset, and the rule being checked), HANG or SKIP (with why). A check that fails, crashes\n"
-      "or hangs is the plug-in's failure.\n%s",
+      "\nEach check's line says PASS, WARN (with the good practice it broke), FAIL (with the rule\n"
+      "it broke), CRASH (with the module and offset, and the rule being checked), HANG, SKIP "
+      "(with\n"
+      "why) or ERROR (the validator's own failure, never the plug-in's). A check that fails,\n"
+      "crashes or hangs is the plug-in's failure; one that warns is not, unless --strict.\n%s",
       exitStatusHelp().c_str());
 }
 
@@ -97,6 +102,7 @@ const std::vector<Option<Options>>& options() {
       {"--help", 0, "", [](const std::string*, Options& o) { return o.help = true; }},
       {"--list", 0, "", [](const std::string*, Options& o) { return o.list = true; }},
       {"--vagrel", 0, "", [](const std::string*, Options& o) { return o.vagrel = true; }},
+      {"--strict", 0, "", [](const std::string*, Options& o) { return o.strict = true; }},
       {"--check", 1, "the names of checks, separated by commas, of these: " + checkNames(),
        [](const std::string* v, Options& o) {
          for (std::size_t start = 0; start <= v[0].size();) {
@@ -150,10 +156,12 @@ std::string readArguments(const std::vector<std::string>& args, Options& o) {
 const char* outcomeWord(Outcome outcome) {
   switch (outcome) {
     case Outcome::pass: return "PASS";
+    case Outcome::warn: return "WARN";
     case Outcome::fail: return "FAIL";
     case Outcome::crash: return "CRASH";
     case Outcome::hang: return "HANG";
     case Outcome::skip: return "SKIP";
+    case Outcome::error: return "ERROR";
   }
   return "?";
 }
@@ -181,9 +189,17 @@ std::vector<const Check*> checksAskedFor(const Options& options) {
   return checks;
 }
 
+// "broke the rule "...": what happened", or for a warning "broke the good practice ...".
+std::string warningLine(const ReportedWarning& warning) {
+  return (warning.why == Leniency::goodPractice
+              ? "broke the good practice \"" + warning.rule + "\""
+              : "broke the rule \"" + warning.rule + "\" after the host had broken its side") +
+         ": " + warning.detail;
+}
+
 // One check's lines: its verdict, its notes and table, and the command that repeats it.
 void printReport(const Check& check, const CheckReport& report, const Options& options,
-                 const std::string& pluginPath, double seconds) {
+                 double seconds) {
   std::string line = report.detail;
   const std::string& rule = report.rule.empty() ? report.checkingRule : report.rule;
   if (report.outcome == Outcome::fail && !report.rule.empty()) {
@@ -191,15 +207,22 @@ void printReport(const Check& check, const CheckReport& report, const Options& o
   } else if ((report.outcome == Outcome::crash || report.outcome == Outcome::hang) &&
              !rule.empty()) {
     line = report.detail + "; while checking the rule \"" + rule + "\"";
+  } else if (report.outcome == Outcome::warn && !report.warnings.empty()) {
+    line = warningLine(report.warnings.front());
+  } else if (report.outcome == Outcome::error) {
+    line = "the validator's own failure, not the plug-in's: " + report.detail;
   }
   std::printf("%-16s %-5s %s (%.1f s)\n", check.name, outcomeWord(report.outcome), line.c_str(),
               seconds);
+  const bool warned = report.outcome == Outcome::warn;
+  for (std::size_t i = warned ? 1 : 0; i < report.warnings.size(); ++i)
+    std::printf("    warning: %s\n", warningLine(report.warnings[i]).c_str());
   for (const std::string& note : report.notes) std::printf("    note: %s\n", note.c_str());
   for (const std::string& row : report.table) std::printf("    %s\n", row.c_str());
   if (report.outcome != Outcome::pass && report.outcome != Outcome::skip) {
-    std::printf("    repeat: vagrel-validate %s --check %s --seed %u%s\n",
-                fileNameOf(pluginPath).c_str(), check.name, options.seed,
-                check.level == Level::vagrel ? " --vagrel" : "");
+    std::printf("    repeat: vagrel-validate %s --check %s --seed %u%s%s\n", options.plugin.c_str(),
+                check.name, options.seed, check.level == Level::vagrel ? " --vagrel" : "",
+                options.strict && !options.vagrel ? " --strict" : "");
   }
   std::fflush(stdout);
 }
@@ -207,19 +230,22 @@ void printReport(const Check& check, const CheckReport& report, const Options& o
 // Runs the checks one after another, each in a child process, and prints the verdict.
 int runChecks(const Options& options, const std::string& pluginPath) {
   const std::string self = narrow(moduleFile());
-  std::printf("vagrel-validate %s: %s, seed %u (repeat with --seed %u)\n", pluginPath.c_str(),
+  std::printf("vagrel-validate %s: %s, %s, seed %u (repeat with --seed %u)\n",
+              options.plugin.c_str(),
               options.vagrel ? "the contract checks and Vagrel's own" : "the contract checks",
+              options.strict || options.vagrel ? "good practice held strictly"
+                                               : "good practice warns (--strict fails it)",
               options.seed, options.seed);
   std::fflush(stdout);
   int counts[outcomes] = {};
   std::vector<std::string> windows;
   for (const Check* check : checksAskedFor(options)) {
     const ULONGLONG start = GetTickCount64();
-    const CheckReport report = runCheckInChild(
-        {self, pluginPath, check->name, options.seed, options.vagrel, options.stallLimit});
+    const CheckReport report =
+        runCheckInChild({self, pluginPath, check->name, options.seed, options.vagrel,
+                         options.strict || options.vagrel, options.stallLimit});
     ++counts[static_cast<int>(report.outcome)];
-    printReport(*check, report, options, pluginPath,
-                static_cast<double>(GetTickCount64() - start) / 1000.0);
+    printReport(*check, report, options, static_cast<double>(GetTickCount64() - start) / 1000.0);
     for (const std::string& title : report.windowsShown) {
       if (std::find(windows.begin(), windows.end(), title) == windows.end())
         windows.push_back(title);
@@ -234,10 +260,16 @@ int runChecks(const Options& options, const std::string& pluginPath) {
   std::printf("windows the plug-in showed: %s\n", shown.empty() ? "none" : shown.c_str());
   const auto count = [&](Outcome outcome) { return counts[static_cast<int>(outcome)]; };
   const int failed = count(Outcome::fail) + count(Outcome::crash) + count(Outcome::hang);
-  std::printf("verdict: %d checks, %d passed, %d skipped, %d failed (%d crashed, %d hung)\n",
-              failed + count(Outcome::pass) + count(Outcome::skip), count(Outcome::pass),
-              count(Outcome::skip), failed, count(Outcome::crash), count(Outcome::hang));
-  return failed == 0 ? exitSuccess : exitPluginFailed;
+  int checks = 0;
+  for (int n : counts) checks += n;
+  std::printf(
+      "verdict: %d checks, %d passed, %d warned, %d skipped, %d failed (%d crashed, %d hung), "
+      "%d not carried out (the validator's own error)\n",
+      checks, count(Outcome::pass), count(Outcome::warn), count(Outcome::skip), failed,
+      count(Outcome::crash), count(Outcome::hang), count(Outcome::error));
+  // The plug-in's failure is known even when the validator failed in another check.
+  if (failed != 0) return exitPluginFailed;
+  return count(Outcome::error) != 0 ? exitProgramFailed : exitSuccess;
 }
 
 }  // namespace
@@ -250,7 +282,7 @@ int wmain(int count, wchar_t** raw) {
   const std::string problem = readArguments(args, options);
   if (!options.childCheck.empty()) {
     return runChild(options.plugin, options.childCheck, options.seed, options.vagrel,
-                    options.reportPath, options.progressName);
+                    options.strict, options.reportPath, options.progressName);
   }
   if (!problem.empty()) {
     std::fprintf(stderr, "vagrel-validate: %s\n%s(--help tells more)\n", problem.c_str(), usage);
