@@ -29,7 +29,9 @@
  *   3. For each edge: reserveEdges(*edgeCount + 1); appendEdge(first, second).
  *   4. After every host call, read the counts (and the array) again through the record: any
  *      call may move the array, and a host may refuse an append (its count stays). When a
- *      count is not what the plug-in's own calls should have left, stop calling.
+ *      count is not what the plug-in's own calls should have left, stop calling. Look before
+ *      the first call too: a model with vertices but a null *vertexList gets no call, and a
+ *      count at INT32_MAX takes no more of its kind (count + 1 would overflow).
  *   5. notifyModelChanged() once, after the last append, when the model changed; return true
  *      when it changed, false when it did not.
  *

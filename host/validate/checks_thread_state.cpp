@@ -84,6 +84,10 @@ struct HostState {
   bool comma;
 
   const char* locale() const { return comma ? commaLocale : "C"; }
+  // Whether a single call in this state is the confirmed one. Like the locale it alternates so
+  // that each value of every setting meets both a confirmed and a cancelled call, and the
+  // confirmed ones meet both locales.
+  bool confirmsAlone() const { return (sseRounding + denormals + x87Rounding) % 2 == 0; }
 
   FloatingPointControl control(const FloatingPointControl& hosts) const {
     FloatingPointControl control;
@@ -215,13 +219,16 @@ struct StateVerdict {
   std::optional<Verdict> validatorError;  // the check cannot go on
 };
 
-// Two calls in `state`: with --vagrel each types texts whose ranges a wrong rounding changes and
-// is held to the oracle; without, one is confirmed and one cancelled.
+// The calls in `state`: with --vagrel two, each typing texts whose ranges a wrong rounding
+// changes, held to the oracle; without, one confirmed and one cancelled with --strict, and one
+// of them otherwise.
 StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& state,
                         const Surroundings& around, int& calls) {
   const std::string where = state.name();
   StateVerdict verdict;
+  const bool both = c.vagrel || c.strict;
   for (int round = 0; round < 2; ++round) {
+    if (!both && (round == 0) != state.confirmsAlone()) continue;
     HostSettings settings;
     if (c.vagrel) settings.referenceLength = rangeCalls[round].referenceLength;
     host.reset(settings);
@@ -290,7 +297,7 @@ std::optional<Verdict> prepareThread() {
 }
 
 Verdict summary(const Verdict& first, std::int64_t failed, std::size_t states, int calls,
-                bool vagrel) {
+                bool vagrel, bool both) {
   Verdict verdict = first;
   if (failed != 0) {
     verdict.detail = std::to_string(failed) + " of " + std::to_string(states) +
@@ -301,7 +308,8 @@ Verdict summary(const Verdict& first, std::int64_t failed, std::size_t states, i
               std::to_string(calls) +
               (vagrel ? " confirmed calls with the ranges " + rangesText(rangeCalls[0]) + " and " +
                             rangesText(rangeCalls[1]) + " in every state"
-                      : " calls, confirmed and cancelled in each state") +
+               : both ? " calls, confirmed and cancelled in each state"
+                      : " calls, one in each state, confirmed and cancelled in turn") +
               ", the locale C or with a comma in turn: x87 word, MXCSR settings, locale, folder, "
               "cursor and window procedure kept" +
               (vagrel ? ", by a cancelled call too" : ""));
@@ -335,7 +343,8 @@ Verdict threadState(CheckContext& c) {
     if (auto problem = judgeCancelledCall(c, around)) first = *problem;
   }
   const auto differing = std::count(ok.begin(), ok.end(), false);
-  Verdict verdict = summary(first, differing, states.size(), calls, c.vagrel);
+  Verdict verdict =
+      summary(first, differing, states.size(), calls, c.vagrel, c.vagrel || c.strict);
   if (differing != 0 || verdict.outcome == Outcome::pass)
     verdict.table = stateTable(states, ok, c.vagrel);
   return verdict;
