@@ -4,7 +4,6 @@
 // headless.
 #include <windows.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +35,12 @@ std::string windowProblem() {
          "one)";
 }
 
+// scripts/run.sh starts the host with a file to make once it answers Ctrl-C (interruption.h);
+// a user at a Windows prompt starts it alone, and its replay line is then for that prompt.
+bool startedByRunScript() {
+  return GetEnvironmentVariableW(interruption::readyFileVariable, nullptr, 0) > 0;
+}
+
 std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, LoadProblem& problem) {
   if (!arguments.plugin.empty()) return PluginLibrary::load(widen(arguments.plugin), problem);
   const std::wstring path = defaultPluginPath();
@@ -50,12 +55,16 @@ int wmain(int count, wchar_t** raw) {
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   HostArguments arguments;
+  const std::string programTyped = startedByRunScript() ? "" : narrow(raw[0]);
   if (const std::string problem = readHostArguments(args, arguments); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", argumentErrorLine(problem).c_str());
+    writeStandard(
+        StandardStream::error,
+        argumentErrorLine(problem, programTyped.empty() ? hostCommand : programTyped) + "\n");
     return exitArguments;
   }
+  arguments.programTyped = programTyped;
   if (arguments.help) {
-    std::fputs(hostHelp().c_str(), stdout);
+    writeStandard(StandardStream::output, hostHelp());
     return exitSuccess;
   }
   interruption::install(arguments.headless
@@ -82,7 +91,7 @@ int wmain(int count, wchar_t** raw) {
     const std::string why = windowProblem();
     if (arguments.headless) return failHeadlessRun(arguments.run, widen(why), exitProgramFailed);
     interruption::mayEnd();
-    std::fprintf(stderr, "vagrel-host: %s\n", why.c_str());
+    writeStandard(StandardStream::error, "vagrel-host: " + why + "\n");
     return exitProgramFailed;
   }
   if (arguments.headless) return runHeadless(document, window.handle(), arguments);

@@ -1,6 +1,7 @@
 #include "host/reference/replay_command.h"
 
 #include <charconv>
+#include <functional>
 
 namespace {
 
@@ -25,24 +26,55 @@ std::string shellWord(const std::string& word) {
   return quoted + "'";
 }
 
+std::string windowsWord(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\"&|<>^()") == std::string::npos) return word;
+  // Backslashes count only before a quotation mark: there they are doubled, and the mark is
+  // escaped with one more.
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
 std::string replayCommand(const HostArguments& arguments, const ReplayedRun& run) {
-  std::string command = hostCommand;
+  const bool windows = !arguments.programTyped.empty();
+  const std::function<std::string(const std::string&)> quoted = windows ? windowsWord : shellWord;
+  std::string command = windows ? quoted(arguments.programTyped) : hostCommand;
   const auto add = [&command](const std::string& word) { command.append(" ").append(word); };
-  if (!arguments.plugin.empty()) add(shellWord(arguments.plugin));
+  if (!arguments.plugin.empty()) add(quoted(arguments.plugin));
   add("--headless");
-  add("--clock-second");
-  add(std::to_string(run.clockSecond));
-  add("--vertices");
-  add(shellWord(run.texts[0]));
-  add("--ratios");
-  for (std::size_t i = 1; i < run.texts.size(); ++i) add(shellWord(run.texts[i]));
+  if (run.clockSecond) {
+    add("--clock-second");
+    add(std::to_string(*run.clockSecond));
+  }
+  if (run.vagrelTexts) {
+    add("--vertices");
+    add(quoted((*run.vagrelTexts)[0]));
+    add("--ratios");
+    for (std::size_t i = 1; i < run.vagrelTexts->size(); ++i) add(quoted((*run.vagrelTexts)[i]));
+  } else {
+    for (const TypedText& typed : arguments.run.typed) {
+      add("--type");
+      add(quoted(std::to_string(typed.controlId) + "=" + typed.text));
+    }
+  }
+  if (arguments.run.cancel) add("--cancel");
   add("--reference-length");
   add(exactNumber(run.referenceLength));
   add("--cursor");
   for (std::int32_t c : run.cursor) add(std::to_string(c));
   if (arguments.run.outGiven) {
     add("--out");
-    add(shellWord(arguments.run.outFolder));
+    add(quoted(arguments.run.outFolder));
   }
   return command;
 }
