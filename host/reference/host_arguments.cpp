@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/common/clock_second.h"
+#include "host/reference/replay_command.h"
 #include "host/reference/result_folder.h"
 #include "resources/resource_ids.h"
 
@@ -177,8 +178,9 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
 
 std::string hostHelp() { return hostUsage + exitStatusHelp(); }
 
-std::string argumentErrorLine(const std::string& problem, const std::string& program) {
-  return "vagrel-host: " + problem + " (" + program + " --help lists the arguments)";
+std::string argumentErrorLine(const std::string& problem, const HostArguments& arguments) {
+  return "vagrel-host: " + problem + " (" + hostCommandOf(arguments) +
+         " --help lists the arguments)";
 }
 
 const TypedText* HeadlessOptions::typedFor(int id) const {

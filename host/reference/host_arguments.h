@@ -15,9 +15,8 @@
 #include "host/common/exit_status.h"
 #include "host/common/option_table.h"
 
-// The command a user runs the host with, in the project folder: what the replay line and the
-// messages name, unless the host was started by itself at a Windows prompt.
-inline constexpr char hostCommand[] = "bash scripts/run.sh";
+// scripts/run.sh names itself here, as the user typed it, for the commands the host prints.
+inline constexpr char runScriptVariable[] = "VAGREL_HOST_RUN_SCRIPT";
 
 // A text to type into the control of a window the plug-in shows.
 struct TypedText {
@@ -45,9 +44,10 @@ struct HeadlessOptions {
 };
 
 struct HostArguments {
-  // How the user started the host, for the replay line and the messages: empty through
-  // hostCommand; otherwise the program as typed at a Windows prompt, whose quoting the replay
-  // line then takes.
+  // How the user started the host, for the commands the replay line and the messages name: the
+  // script, as typed at a POSIX shell; or, when that is empty, the program as typed at a Windows
+  // prompt, whose quoting the commands then take.
+  std::string runScript = "scripts/run.sh";
   std::string programTyped;
   std::string plugin;  // as typed; empty: vagrel.dll beside the program
   double referenceLength = 100.0;
@@ -62,9 +62,9 @@ struct HostArguments {
 // file.
 std::string readHostArguments(const std::vector<std::string>& args, HostArguments& arguments);
 
-// The line a wrong argument is reported with, the program's name first; `program` is the
-// command that lists the arguments with --help.
-std::string argumentErrorLine(const std::string& problem, const std::string& program = hostCommand);
+// The line a wrong argument is reported with, the program's name first, then how `arguments`
+// say the host was started, to list the arguments with --help.
+std::string argumentErrorLine(const std::string& problem, const HostArguments& arguments);
 
 // The host's --help: its usage, what it does, and its exit statuses.
 std::string hostHelp();

@@ -15,6 +15,8 @@ Stage stage = Stage::nothingWritten;
 std::atomic<bool> stop{false};
 const std::string* line = nullptr;
 
+constexpr wchar_t readyFileVariable[] = L"VAGREL_HOST_READY_FILE";
+
 // Straight to the handle: the handler's thread may print while another holds the C library's
 // stream.
 void printLine() { writeStandard(StandardStream::error, "vagrel-host: " + *line + "\n"); }
@@ -46,7 +48,7 @@ bool moveOnUnlessInterrupted(Stage next) {
 
 void announceReady() {
   wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableW(interruption::readyFileVariable, path, MAX_PATH);
+  const DWORD length = GetEnvironmentVariableW(readyFileVariable, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   const HANDLE file =
       CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

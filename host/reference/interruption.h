@@ -14,9 +14,6 @@
 
 namespace interruption {
 
-// Names the file that a script running the host (scripts/run.sh) waits for.
-inline constexpr wchar_t readyFileVariable[] = L"VAGREL_HOST_READY_FILE";
-
 // Installs the handler; an interruption prints "vagrel-host: " + `line`. Then, when the
 // environment names a file in VAGREL_HOST_READY_FILE (a Windows path), makes it: a script that
 // runs the host waits for it before it passes a Ctrl-C on, because before this handler Wine ends

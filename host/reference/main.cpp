@@ -35,10 +35,15 @@ std::string windowProblem() {
          "one)";
 }
 
-// scripts/run.sh starts the host with a file to make once it answers Ctrl-C (interruption.h);
-// a user at a Windows prompt starts it alone, and its replay line is then for that prompt.
-bool startedByRunScript() {
-  return GetEnvironmentVariableW(interruption::readyFileVariable, nullptr, 0) > 0;
+// The script that started the host, as the user typed it; empty when a user started it alone at
+// a Windows prompt.
+std::string runScript() {
+  const std::wstring name = widen(runScriptVariable);
+  const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), size));
+  return narrow(value);
 }
 
 std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, LoadProblem& problem) {
@@ -55,14 +60,12 @@ int wmain(int count, wchar_t** raw) {
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   HostArguments arguments;
-  const std::string programTyped = startedByRunScript() ? "" : narrow(raw[0]);
+  arguments.runScript = runScript();
+  if (arguments.runScript.empty()) arguments.programTyped = narrow(raw[0]);
   if (const std::string problem = readHostArguments(args, arguments); !problem.empty()) {
-    writeStandard(
-        StandardStream::error,
-        argumentErrorLine(problem, programTyped.empty() ? hostCommand : programTyped) + "\n");
+    writeStandard(StandardStream::error, argumentErrorLine(problem, arguments) + "\n");
     return exitArguments;
   }
-  arguments.programTyped = programTyped;
   if (arguments.help) {
     writeStandard(StandardStream::output, hostHelp());
     return exitSuccess;

@@ -45,10 +45,15 @@ std::string windowsWord(const std::string& word) {
   return quoted + "\"";
 }
 
+std::string hostCommandOf(const HostArguments& arguments) {
+  if (arguments.runScript.empty()) return windowsWord(arguments.programTyped);
+  return "bash " + shellWord(arguments.runScript);
+}
+
 std::string replayCommand(const HostArguments& arguments, const ReplayedRun& run) {
-  const bool windows = !arguments.programTyped.empty();
-  const std::function<std::string(const std::string&)> quoted = windows ? windowsWord : shellWord;
-  std::string command = windows ? quoted(arguments.programTyped) : hostCommand;
+  const std::function<std::string(const std::string&)> quoted =
+      arguments.runScript.empty() ? windowsWord : shellWord;
+  std::string command = hostCommandOf(arguments);
   const auto add = [&command](const std::string& word) { command.append(" ").append(word); };
   if (!arguments.plugin.empty()) add(quoted(arguments.plugin));
   add("--headless");

@@ -23,6 +23,10 @@ struct ReplayedRun {
 
 std::string replayCommand(const HostArguments& arguments, const ReplayedRun& run);
 
+// The command that started the host, without its arguments: "bash scripts/run.sh", or the program
+// as typed at a Windows prompt.
+std::string hostCommandOf(const HostArguments& arguments);
+
 // One word as a POSIX shell reads it back: quoted when it holds anything but plain characters.
 std::string shellWord(const std::string& word);
 

@@ -158,13 +158,22 @@ TEST(HostArguments, EachWrongArgumentIsNamedWithWhatItTakes) {
   std::filesystem::remove(file);
 }
 
+// In the words of the command the host was started with, at a POSIX shell or a Windows prompt.
 TEST(HostArguments, TheErrorLineSaysHowToListTheArguments) {
-  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host"),
+  HostArguments a;
+  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host", a),
             "vagrel-host: --bogus is not an option of the host (bash scripts/run.sh --help lists "
             "the arguments)");
-  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host", "vagrel-host.exe"),
-            "vagrel-host: --bogus is not an option of the host (vagrel-host.exe --help lists the "
-            "arguments)");
+  a.runScript = "../my tools/run.sh";
+  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host", a),
+            "vagrel-host: --bogus is not an option of the host (bash '../my tools/run.sh' --help "
+            "lists the arguments)");
+  a.runScript = "";
+  a.programTyped = "C:\\Host Tools\\vagrel-host.exe";
+  EXPECT_EQ(
+      argumentErrorLine("--bogus is not an option of the host", a),
+      "vagrel-host: --bogus is not an option of the host (\"C:\\Host Tools\\vagrel-host.exe\" "
+      "--help lists the arguments)");
 }
 
 TEST(HostArguments, HelpNeedsNoOtherArgumentToBeRight) {

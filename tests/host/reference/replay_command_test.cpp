@@ -135,7 +135,7 @@ TEST(ReplayCommand, TheHostReadsBackTheRunItWasMadeFrom) {
   run.referenceLength = 0.1;
   run.cursor = {-2147483647 - 1, 0, 7};
   run.clockSecond = 5000000000;
-  const HostArguments read = readBack(replayCommand(made, run), hostCommand, false);
+  const HostArguments read = readBack(replayCommand(made, run), "bash scripts/run.sh", false);
   EXPECT_EQ(read.plugin, made.plugin);
   EXPECT_TRUE(read.headless);
   const int ids[] = {VAGREL_EDIT_VERTEX_TOTAL, VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y,
@@ -161,12 +161,13 @@ TEST(ReplayCommand, AnotherPluginsRunIsReplayedWithItsTypedTexts) {
   ReplayedRun run;
   run.referenceLength = 100;
   for (const bool windows : {false, true}) {
+    made.runScript = windows ? "" : "../vagrel/scripts/run.sh";
     made.programTyped = windows ? "C:\\Host Tools\\vagrel-host.exe" : "";
     const std::string command = replayCommand(made, run);
     EXPECT_EQ(command.find("--clock-second"), std::string::npos) << command;
     EXPECT_EQ(command.find("--vertices"), std::string::npos) << command;
     const std::string program =
-        windows ? "\"C:\\Host Tools\\vagrel-host.exe\"" : std::string(hostCommand);
+        windows ? "\"C:\\Host Tools\\vagrel-host.exe\"" : "bash ../vagrel/scripts/run.sh";
     const HostArguments read = readBack(command, program, windows);
     EXPECT_EQ(read.plugin, made.plugin) << command;
     ASSERT_EQ(read.run.typed.size(), 2u) << command;
