@@ -153,7 +153,7 @@ std::string HeadlessRun::checksRun() const {
   const std::string title = narrow(parameterDialogTitle);
   const std::string dialog = "\"" + title + "\"";
   if (!vagrel())
-    return "the host contract, not Vagrel's path (the plug-in showed no " + dialog + ")";
+    return "the host contract, not Vagrel's path (the plug-in showed no " + dialog + " dialog)";
   if (options_.cancel)
     return "the host contract and Vagrel's cancel (nothing added after Escape in " + dialog + ")";
   return "the host contract and Vagrel's path (the texts of its " + dialog +
