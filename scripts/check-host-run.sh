@@ -170,12 +170,13 @@ check after-2106 30 29 "v 0 0 0" --vertices 30 --clock-second 4294967303
 
 # Plug-ins that are not Vagrel, run by a user in a folder of their own whose name has spaces and
 # letters beyond ASCII: the C example with a side typed into its field and with its dialog
-# cancelled, and a plug-in that shows no window. They are held to the contract alone, and name no
-# clock second, since they read none.
+# cancelled, which reads no clock and names none, and a plug-in that shows no window and whose
+# staircase depends on the clock second it reads, which its replay must show it again. They are
+# held to the contract alone.
 kit="$runs/Mes essais/Ölfeld ü"
 square="$build/example-kit/examples/square/square.dll"
 mkdir -p "$kit"
-cp "$square" "$build/contract_no_dialog.dll" "$kit/" ||
+cp "$square" "$build/contract_clock.dll" "$kit/" ||
   problem "the example plug-in and the test plug-ins are not built: build the windows preset first"
 contract_only="; checked: the host contract, not Vagrel's path"
 check --in "$kit" --then "$contract_only" "Quadrat ä" 4 4 "v -3 5 9" \
@@ -185,8 +186,11 @@ check --in "$kit" --then "$contract_only" "Quadrat ä" 4 4 "v -3 5 9" \
 check --in "$kit" --then "$contract_only" "Abgebrochen" 0 0 "" square.dll --cancel
 [[ "$last_line" == "added 0 vertices and 0 edges (answered with Escape); "* ]] ||
   problem "Abgebrochen: the summary does not say that the dialog was answered with Escape"
-check --in "$kit" --then "$contract_only" "Treppe ö" 5 4 "v 3 -2 1" \
-  contract_no_dialog.dll --cursor 3 -2 1
+check --in "$kit" --then "; read clock second [0-9]*$contract_only" "Treppe ö" 5 4 "v 3 -2 1" \
+  contract_clock.dll --cursor 3 -2 1
+second="$(sed -n 's/.*; read clock second \([0-9]*\) .*/\1/p' <<<"$last_line")"
+[[ -n "$second" && "$last_line" == *"; replay: "*" --clock-second $second "* ]] ||
+  problem "Treppe ö: the replay does not show the plug-in the clock second it read"
 
 # The largest count the vertex field takes: the host, large-address-aware, holds it all. Its two
 # files take 1 GB, and go again at once.

@@ -44,11 +44,12 @@ struct ClockRead {
 
 ClockRead clockRead(const PluginCall& call) {
   const std::vector<std::int64_t>& read = call.clock.read;
-  if (read.empty() && !call.clock.shown) return {};
-  if (const std::optional<std::int64_t> second = pathSecond(call);
-      second || std::equal(read.begin() + 1, read.end(), read.begin())) {
-    const std::int64_t shown = second.value_or(read.front());
-    return {"read clock second " + std::to_string(shown) + " (" + utcText(shown) + ")", shown};
+  // A second shown but never read changes nothing, yet the replay shows it as the run did.
+  if (read.empty()) return {{}, call.clock.shown};
+  if (std::equal(read.begin() + 1, read.end(), read.begin())) {
+    return {
+        "read clock second " + std::to_string(read.front()) + " (" + utcText(read.front()) + ")",
+        read.front()};
   }
   const auto [low, high] = std::minmax_element(read.begin(), read.end());
   return {"read its clock at seconds from " + std::to_string(*low) + " to " + std::to_string(*high),
