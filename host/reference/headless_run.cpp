@@ -187,9 +187,7 @@ void HeadlessRun::printSummary() const {
   for (const char* name : resultFileName)
     written += (written.empty() ? "" : ", ") + folderShown(options_.outFolder) + name;
   summary += "; wrote " + written;
-  // Vagrel's path is replayed with the second that seeded it, or not at all.
-  const bool replayable = clock_.replayable && (seed_.text.empty() || seed_.second.has_value());
-  if (replayable) {
+  if (clock_.replayable) {
     ReplayedRun replayed;
     if (vagrel()) replayed.vagrelTexts = user_.vagrelTexts();
     replayed.referenceLength = model_.referenceLength;
