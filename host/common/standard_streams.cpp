@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "host/common/text.h"
 
 void printLinesAsWritten() {
@@ -11,16 +13,16 @@ void printLinesAsWritten() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-void writeText(std::FILE* stream, const std::string& text) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-  DWORD mode = 0;
-  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-    std::fflush(stream);
-    const std::wstring wide = widen(text);
-    DWORD written = 0;
+void writeStandard(StandardStream stream, const std::string& utf8) {
+  const bool output = stream == StandardStream::output;
+  // What was printed through the C library before comes first.
+  std::fflush(output ? stdout : stderr);
+  const HANDLE handle = GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0, written = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = widen(utf8);
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+  } else {
+    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
   }
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
 }

@@ -186,7 +186,7 @@ std::vector<const Check*> checksAskedFor(const Options& options) {
 
 // Text for the user: through the console when there is one, so that a path in any language
 // shows as typed.
-void say(std::FILE* stream, const std::string& text) { writeText(stream, text + "\n"); }
+void say(StandardStream stream, const std::string& text) { writeStandard(stream, text + "\n"); }
 
 // The script that started the validator, as the user typed it, names itself here.
 constexpr wchar_t scriptVariable[] = L"VAGREL_VALIDATE_SCRIPT";
@@ -230,7 +230,7 @@ bool writeJUnit(const Options& options, const std::string& xml) {
   const DWORD error = GetLastError();
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!done) {
-    say(stderr, "vagrel-validate: the JUnit file \"" + options.junit +
+    say(StandardStream::error, "vagrel-validate: the JUnit file \"" + options.junit +
                     "\" could not be written: " + narrow(systemMessage(error)) +
                     " (give a file in a folder that exists and may be written)");
   }
@@ -240,7 +240,7 @@ bool writeJUnit(const Options& options, const std::string& xml) {
 // Runs the checks one after another, each in a child process, and prints the verdict.
 int runChecks(const Options& options, const std::string& pluginPath, const RepeatStyle& style) {
   const std::string self = narrow(moduleFile());
-  say(stdout,
+  say(StandardStream::output,
       "vagrel-validate " + options.plugin + ": " +
           (options.vagrel ? "the contract checks and Vagrel's own" : "the contract checks") + ", " +
           (options.strict || options.vagrel ? "good practice held strictly"
@@ -261,22 +261,22 @@ int runChecks(const Options& options, const std::string& pluginPath, const Repea
         repeatCommand(style, options.plugin, check->name, options.seed, repeatedOptions(options));
     std::string lines;
     for (const std::string& line : report.linesOf(run)) lines += line + "\n";
-    writeText(stdout, lines);
+    writeStandard(StandardStream::output, lines);
     for (const std::string& title : run.report.windowsShown) {
       if (std::find(windows.begin(), windows.end(), title) == windows.end())
         windows.push_back(title);
     }
     runs.push_back(std::move(run));
     if (runs.back().report.pluginUnusable) {
-      say(stdout, "no further check can run on a plug-in that does not load with its entry");
+      say(StandardStream::output, "no further check can run on a plug-in that does not load with its entry");
       writeJUnit(options, junitXml(options.plugin, runs));
       return exitPluginUnusable;
     }
   }
   std::string shown;
   for (const std::string& title : windows) shown += (shown.empty() ? "\"" : ", \"") + title + "\"";
-  say(stdout, "windows the plug-in showed: " + (shown.empty() ? std::string("none") : shown));
-  say(stdout, verdictLine(runs));
+  say(StandardStream::output, "windows the plug-in showed: " + (shown.empty() ? std::string("none") : shown));
+  say(StandardStream::output, verdictLine(runs));
   const ExitStatus status = exitStatusOf(runs);
   if (!writeJUnit(options, junitXml(options.plugin, runs)) && status == exitSuccess)
     return exitProgramFailed;
@@ -296,7 +296,7 @@ int wmain(int count, wchar_t** raw) {
                     options.strict, options.reportPath, options.progressName);
   }
   if (!problem.empty()) {
-    say(stderr, "vagrel-validate: " + problem + "\n" + usage + "(--help tells more)");
+    say(StandardStream::error, "vagrel-validate: " + problem + "\n" + usage + "(--help tells more)");
     return exitArguments;
   }
   if (options.help || options.list) {
@@ -312,7 +312,7 @@ int wmain(int count, wchar_t** raw) {
   if (const std::wstring why = PluginLibrary::problemWithFile(pluginPath, widen(options.plugin));
       !why.empty()) {
     const bool missing = GetFileAttributesW(pluginPath.c_str()) == INVALID_FILE_ATTRIBUTES;
-    say(stderr,
+    say(StandardStream::error,
         "vagrel-validate: " + narrow(why) +
             (missing ? " (give the path of the plug-in's DLL, as seen from this folder)" : ""));
     CheckRun load;
@@ -327,7 +327,7 @@ int wmain(int count, wchar_t** raw) {
   }
   setWindowsManagedUnderWine(false);
   if (!displayAvailable()) {
-    say(stderr,
+    say(StandardStream::error,
         "vagrel-validate: no display: the checks call the plug-in as a host does and answer its "
         "windows on a display. Run it through scripts/validate.sh, which starts a virtual display "
         "when DISPLAY is not set, or set DISPLAY.");

@@ -126,3 +126,69 @@ TEST(DialogDriver, WithoutATitleAnswersEveryWindowTheCallShows) {
     EXPECT_EQ(run.titles, std::vector<std::string>(c.windows, "Driver Test"));
   }
 }
+
+namespace {
+
+// A dialog whose OK first shows a message box over it: the dialog then closes, or keeps the
+// text it was not given and stays.
+bool staysAfterMessage = false;
+
+INT_PTR CALLBACK answeringDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND) return FALSE;
+  if (LOWORD(wParam) == IDOK) {
+    MessageBoxW(dialog, staysAfterMessage ? L"The text is not taken." : L"Saved.",
+                staysAfterMessage ? L"Refused" : L"Note", MB_OK);
+    if (!staysAfterMessage) EndDialog(dialog, IDOK);
+    return TRUE;
+  }
+  if (LOWORD(wParam) == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR runAnsweringDialog() {
+  DialogTemplate t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION, 2, 160, 40, title, 8,
+                   L"MS Shell Dlg");
+  t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 20, 50, 14, IDOK, 0x0080, L"OK");
+  t.item(BS_PUSHBUTTON | WS_TABSTOP, 60, 20, 50, 14, IDCANCEL, 0x0080, L"Cancel");
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, answeringDialog, 0);
+}
+
+}  // namespace
+
+// A window that an answer opens is answered before the one under it; one that stays open after
+// that did not take the answer, and is cancelled with what the window over it said.
+TEST(DialogDriver, AnswersTheMessageBoxAnAnswerOpens) {
+  DialogDriver driver(L"");
+  const struct {
+    bool stays;
+    INT_PTR result;
+    std::vector<std::string> titles;
+    std::string error;
+  } cases[] = {
+      {false, IDOK, {"Driver Test", "Note"}, ""},
+      {true,
+       IDCANCEL,
+       {"Driver Test", "Refused"},
+       "the window \"Driver Test\" did not take the answer: it showed \"Refused\" saying \"The "
+       "text is not taken.\" and stayed open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stays ? "the dialog stays" : "the dialog closes");
+    staysAfterMessage = c.stays;
+    INT_PTR result = 0;
+    int answers = 0;
+    const DialogRun run = driver.drive([&] { result = runAnsweringDialog(); },
+                                       [&answers](DialogUser& u) {
+                                         ++answers;
+                                         u.press(VK_RETURN);
+                                       });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(run.titles, c.titles);
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(answers, 2);
+  }
+}
