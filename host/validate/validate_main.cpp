@@ -231,8 +231,8 @@ bool writeJUnit(const Options& options, const std::string& xml) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!done) {
     say(StandardStream::error, "vagrel-validate: the JUnit file \"" + options.junit +
-                    "\" could not be written: " + narrow(systemMessage(error)) +
-                    " (give a file in a folder that exists and may be written)");
+                                   "\" could not be written: " + narrow(systemMessage(error)) +
+                                   " (give a file in a folder that exists and may be written)");
   }
   return done;
 }
@@ -268,14 +268,16 @@ int runChecks(const Options& options, const std::string& pluginPath, const Repea
     }
     runs.push_back(std::move(run));
     if (runs.back().report.pluginUnusable) {
-      say(StandardStream::output, "no further check can run on a plug-in that does not load with its entry");
+      say(StandardStream::output,
+          "no further check can run on a plug-in that does not load with its entry");
       writeJUnit(options, junitXml(options.plugin, runs));
       return exitPluginUnusable;
     }
   }
   std::string shown;
   for (const std::string& title : windows) shown += (shown.empty() ? "\"" : ", \"") + title + "\"";
-  say(StandardStream::output, "windows the plug-in showed: " + (shown.empty() ? std::string("none") : shown));
+  say(StandardStream::output,
+      "windows the plug-in showed: " + (shown.empty() ? std::string("none") : shown));
   say(StandardStream::output, verdictLine(runs));
   const ExitStatus status = exitStatusOf(runs);
   if (!writeJUnit(options, junitXml(options.plugin, runs)) && status == exitSuccess)
@@ -296,7 +298,8 @@ int wmain(int count, wchar_t** raw) {
                     options.strict, options.reportPath, options.progressName);
   }
   if (!problem.empty()) {
-    say(StandardStream::error, "vagrel-validate: " + problem + "\n" + usage + "(--help tells more)");
+    say(StandardStream::error,
+        "vagrel-validate: " + problem + "\n" + usage + "(--help tells more)");
     return exitArguments;
   }
   if (options.help || options.list) {
