@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/common/dialog_driver.h"
-#include "host/common/entry_call.h"
+#include "host/common/file_name.h"
+#include "host/common/file_paths.h"
 #include "host/common/import_redirect.h"
 #include "host/common/plain_host_window.h"
 #include "host/common/plugin_clock.h"
+#include "host/common/plugin_library.h"
 #include "oracle/path_model.h"
 #include "paired_ratio.h"
 #include "path/random_path.h"
@@ -116,47 +120,38 @@ void VAGREL_CALL timedNotify() { notified = BenchClock::now(); }
 // way a host loads it, and the dialog answered from the keyboard.
 class Caller {
  public:
-  Caller() {
-    library_ = LoadLibraryA("vagrel.dll");
-    entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(
-                                       GetProcAddress(library_, "_Xmodeler")))
-                                 : nullptr;
+  Caller() : library_(PluginLibrary::load(folderOf(moduleFile()) + L"vagrel.dll", problem_)) {}
+  // Empty when the library is loaded with its entry and the window is there.
+  std::wstring problem() const {
+    if (!library_) return problem_.sentence;
+    return window_.handle() == nullptr ? L"the benchmark host's window could not be made" : L"";
   }
-  ~Caller() {
-    if (library_ != nullptr) FreeLibrary(library_);
-  }
-  Caller(const Caller&) = delete;
-  Caller& operator=(const Caller&) = delete;
-  bool ready() const { return window_.handle() != nullptr && entry_ != nullptr; }
-  HMODULE library() const { return library_; }
-
-  struct Call {
-    bool result = false;
-    DialogRun dialog;
-  };
+  HMODULE module() const { return library_->module(); }
 
   // Types the vertex count over the field's text and confirms by Enter; `afterwards` runs on the
   // host's thread right after the library returns, while the driver still watches the call, as
   // it watches the library's own path.
-  Call call(HostInterface* record, std::int32_t vertices, const std::function<void()>& afterwards) {
-    Call call;
-    call.dialog = driver_.drive(
+  PluginCall call(HostInterface* record, std::int32_t vertices,
+                  const std::function<void()>& afterwards) {
+    PluginCall call;
+    DialogRun dialog = driver_.drive(
         [&] {
-          call.result = callEntry(entry_, window_.handle(), 0, record).result();
+          call = library_->call(window_.handle(), record, {});
           afterwards();
         },
         [vertices](DialogUser& user) {
           user.typeOver(std::to_string(vertices));
           user.press(VK_RETURN);
         });
+    call.dialog = std::move(dialog);
     return call;
   }
 
  private:
+  LoadProblem problem_;
+  std::unique_ptr<PluginLibrary> library_;
   DialogDriver driver_;
-  PlainHostWindow window_{"benchmark host", {100, 100, 500, 400}};
-  HMODULE library_ = nullptr;
-  XmodelerEntry entry_ = nullptr;
+  PlainHostWindow window_{L"benchmark host", {100, 100, 500, 400}};
 };
 
 // The path the host holds is `expected`, vertex for vertex.
@@ -191,14 +186,14 @@ int main() {
 
   constexpr std::int32_t vertices = 1000000;
   Caller caller;
-  if (!caller.ready()) {
-    std::printf("error: vagrel.dll could not be called\n");
+  if (const std::wstring problem = caller.problem(); !problem.empty()) {
+    std::printf("error: vagrel.dll could not be called: %ls\n", problem.c_str());
     return 1;
   }
   // The library is shown the benchmark's seed as the current second, so that its path is the
   // floor's, draw for draw; the reading of it starts the library's time.
-  const PluginClock clock(caller.library(), benchmarkSeed);
-  const ImportRedirect timedClock(caller.library(), "msvcrt.dll", "_time64",
+  const PluginClock clock(caller.module(), benchmarkSeed);
+  const ImportRedirect timedClock(caller.module(), "msvcrt.dll", "_time64",
                                   reinterpret_cast<const void*>(&timedTime64));
   if (!timedClock.active()) {
     std::printf("error: vagrel.dll does not read the clock through msvcrt's _time64\n");
@@ -229,7 +224,7 @@ int main() {
     pathStart.reset();
     notified.reset();
     onClockRead = libraryFirst ? std::function<void()>() : floor;
-    const Caller::Call call = caller.call(&record, vertices, [&] {
+    const PluginCall call = caller.call(&record, vertices, [&] {
       if (libraryFirst) floor();
     });
     onClockRead = nullptr;

@@ -6,30 +6,27 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/common/plugin_library.h"
+#include "verdict.h"
 #include "plugin/host_interface.h"
 
 class DialogDriver;
 class PlainHostWindow;
 
-enum class Outcome { pass, fail, crash, hang, skip };
-
 // Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
 // library to its own behaviour: its dialog, its paths against the oracle, its exports.
 enum class Level { contract, vagrel };
 
-struct Verdict {
-  Outcome outcome = Outcome::fail;
-  const char* rule = nullptr;  // the hostrule text a failure broke; none for Vagrel's own
-  std::string detail;
-  std::vector<std::string> table;  // printed under the check's line
-};
-
 Verdict pass(std::string detail);
 Verdict fail(const char* rule, std::string detail);
 Verdict skip(std::string why);
+// The check could not be carried out: what went wrong in the validator or its machine.
+Verdict validatorError(std::string what);
 
 struct CheckContext {
   std::string pluginPath;
@@ -38,16 +35,19 @@ struct CheckContext {
   // With --vagrel the contract checks type the texts of Vagrel's dialog and hold every path to
   // the oracle as well.
   bool vagrel = false;
+  // A breach of good practice fails the check (--strict, and --vagrel); otherwise it is
+  // reported as a warning and the check goes on.
+  bool strict = false;
   PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
   HWND hostWindow = nullptr;
   DialogDriver* driver = nullptr;  // answers any window the call shows
-  HMODULE plugin = nullptr;        // loaded before the check, except for the checks that load it
-  XmodelerEntry entry = nullptr;
+  // Loaded before the check, except for the checks that load it.
+  std::unique_ptr<PluginLibrary> plugin;
 };
 
 struct Check {
   const char* name;
-  const char* description;  // one line, for --list and --help
+  std::string description;  // one line, for --list and --help, built from the check's numbers
   Level level;
   Verdict (*run)(CheckContext& context);
   bool loadsPluginItself;
@@ -68,5 +68,19 @@ void checking(const char* rule);
 void reportProgress();
 // The plug-in cannot be loaded with its entry: no further check can run.
 void reportPluginUnusable();
+// Loads the plug-in into `context`, checking `unloadableRule` meanwhile. A failed verdict when
+// it cannot be loaded with its entry, which breaks that rule, or exportsEntry for a library
+// without the entry; such a plug-in is reported unusable, unless an earlier load of it worked
+// (`firstLoad` false), which also spares the look at the file before the load. `which` names
+// the load in the verdict.
+std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
+                                  const std::string& which = {}, bool firstLoad = true);
 // The title of a window the plug-in showed; each is reported once.
 void reportWindowShown(const std::string& title);
+// Ends the check at once as the validator's own error: for a fault found deep in a check, where
+// no verdict can be returned.
+[[noreturn]] void endWithValidatorError(const std::string& what);
+// A breach that warns; the first of each rule is reported, and the check goes on.
+void reportWarning(const char* rule, Leniency why, const std::string& detail);
+// Whether a warning was reported in this check.
+bool warningsReported();

@@ -1,7 +1,6 @@
 #include "vagrel_user.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "host/common/text.h"
 #include "oracle/text_model.h"
@@ -16,13 +15,11 @@ bool isSubsequence(const std::string& part, const std::string& whole) {
   return at == part.size();
 }
 
-// How many vertices the host will take in this call.
+// How many vertices Vagrel's path gets in this call: as many as the host takes, and where it
+// takes fewer edges, the vertex that the first refused edge would have joined is the last.
 std::int64_t roomFor(const HostSettings& settings) {
-  std::int64_t room = std::numeric_limits<std::int64_t>::max();
-  if (settings.appendFailsFrom > 0) room = settings.appendFailsFrom - 1;
-  if (settings.vertexLimit > 0)
-    room = std::min<std::int64_t>(room, settings.vertexLimit - settings.existingVertices);
-  return std::max<std::int64_t>(room, 0);
+  const std::int64_t edges = settings.edgeRoom();
+  return std::min(settings.vertexRoom(), edges == HostSettings::unbounded ? edges : edges + 2);
 }
 
 }  // namespace
@@ -33,8 +30,8 @@ std::string quoted(const Texts& texts) {
   return out;
 }
 
-VagrelUser typeAndConfirm(const Texts& texts, bool inField) {
-  return [texts, inField](DialogUser& u, DialogSeen& seen) {
+DialogScript typeAndConfirm(const Texts& texts, DialogSeen& seen, bool inField) {
+  return [texts, inField, &seen](DialogUser& u) {
     Texts typed;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       u.expectFocus(parameterFieldIds[i]);
@@ -58,14 +55,14 @@ VagrelUser typeAndConfirm(const Texts& texts, bool inField) {
   };
 }
 
-VagrelUser pressKeys(std::vector<UINT> keys) {
-  return [keys](DialogUser& u, DialogSeen&) {
+DialogScript pressKeys(std::vector<UINT> keys) {
+  return [keys](DialogUser& u) {
     for (UINT key : keys) u.press(key);
   };
 }
 
-WindowUser asVagrelUser(const VagrelUser& user, DialogSeen& seen) {
-  return [user, &seen](DialogUser& u) {
+DialogScript inVagrelDialog(DialogSeen& seen, const DialogScript& script) {
+  return [script, &seen](DialogUser& u) {
     seen.owner = u.owner();
     seen.title = u.title();
     if (seen.title != parameterDialogTitle) {
@@ -74,11 +71,11 @@ WindowUser asVagrelUser(const VagrelUser& user, DialogSeen& seen) {
     seen.focusStartedInVertexField = u.focusedId() == VAGREL_EDIT_VERTEX_TOTAL;
     seen.initialTexts = u.parameterTexts();
     if (!seen.focusStartedInVertexField) u.giveUp("the focus did not start in field 101");
-    user(u, seen);
+    script(u);
   };
 }
 
-std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, const DialogSeen& seen,
+std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, const DialogSeen& seen,
                             const Texts& typed) {
   if (const auto breach = conventionBreach(call))
     return std::string("broke the rule \"") + breach->rule + "\": " + breach->what;
@@ -96,13 +93,13 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
   const oracle::Parameters parameters =
       oracle::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
   const std::int64_t room = roomFor(settings);
-  if (room == std::numeric_limits<std::int64_t>::max() && parameters.vertexTotal > 1000000) {
-    return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) +
-           " vertices";
+  if (room == HostSettings::unbounded && parameters.vertexTotal > 1000000) {
+    endWithValidatorError("a case of the check gives a host without a vertex limit " +
+                          std::to_string(parameters.vertexTotal) + " vertices to add");
   }
   std::string first;
   bool firstIsPositions = false;
-  for (std::uint32_t seed = call.earliestSeed;; ++seed) {
+  for (std::uint32_t seed = call.clock.firstSeed();; ++seed) {
     const auto expected = oracle::path(parameters, settings.cursor, seed, room);
     std::string difference = host.verifyPath(expected, !expected.empty());
     if (difference.empty() && call.result != !expected.empty()) {
@@ -115,7 +112,7 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
       first = difference + " (seed " + std::to_string(seed) + ")";
       firstIsPositions = positions;
     }
-    if (seed == call.latestSeed) break;
+    if (seed == call.clock.lastSeed()) break;
   }
   return first + " for " + quoted(shown) + ", reference length " +
          std::to_string(settings.referenceLength);
@@ -123,22 +120,22 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
 
 std::optional<Verdict> confirmedCall(CheckContext& c, GuardedHost& host,
                                      const HostSettings& settings, const Texts& texts,
-                                     const std::string& where, CallResult* result) {
+                                     const std::string& where, PluginCall* result, HostSide side) {
   host.reset(settings);
   if (c.vagrel) {
     DialogSeen seen;
-    const CallResult call = callPlugin(c, host, asVagrelUser(typeAndConfirm(texts), seen));
+    const PluginCall call = callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen)));
     if (result != nullptr) *result = call;
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+    if (!host.hostProblems().empty()) return validatorError(host.hostProblems()[0]);
+    if (auto verdict = judgeCall(c, host, call, where, side)) return *verdict;
     const std::string problem = verifyConfirmed(host, call, seen, texts);
     if (!problem.empty()) return fail(nullptr, problem + " (" + where + ")");
     return std::nullopt;
   }
-  const CallResult call = callPlugin(c, host, confirmByEnter());
+  const PluginCall call = callPlugin(c, host, confirmByEnter());
   if (result != nullptr) *result = call;
-  if (!host.hostProblems().empty())
-    return fail(nullptr, "validator error: " + host.hostProblems()[0]);
-  if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+  if (!host.hostProblems().empty()) return validatorError(host.hostProblems()[0]);
+  if (auto verdict = judgeCall(c, host, call, where, side)) return *verdict;
   if (!call.dialog.error.empty()) return unansweredWindow(call, where);
   return std::nullopt;
 }

@@ -56,6 +56,9 @@ void play(HostInterface& r, const std::string& script) {
         r.reserveVertices(*r.vertexCount + 2);
         r.appendVertex();
         break;
+      case 'r':  // an edge reservation, and then no edge: the plug-in stopped there
+        r.reserveEdges(*r.edgeCount + 1);
+        break;
       case 'x':  // an edge to a vertex the model does not hold
         r.reserveEdges(*r.edgeCount + 1);
         r.appendEdge(0, *r.vertexCount);
@@ -104,6 +107,60 @@ TEST(HostBinding, EachBrokenRuleIsNamedByItsFirstBreach) {
        true,
        {hostrule::stopAfterHostFault},
        [](CountingHost& h) { h.edgeReservationAddsAVertex = true; }},
+      // Where the host did not do what it was asked, the plug-in's report of its own appends
+      // harms no host; only the model's change is the good practice.
+      {"told of appends the host all refused",
+       "vn",
+       false,
+       {hostrule::notifyExactlyWhenChanged},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(1); }},
+      {"true after appends the host all refused",
+       "v",
+       true,
+       {hostrule::resultExactlyWhenChanged},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(1); }},
+      {"false after an append of two",
+       "vn",
+       false,
+       {hostrule::resultExactlyWhenChanged},
+       [](CountingHost& h) { h.appendAddsTwo = true; }},
+      {"not told of an append of two",
+       "v",
+       true,
+       {hostrule::notifyExactlyWhenChanged},
+       [](CountingHost& h) { h.appendAddsTwo = true; }},
+      {"false after an append carried out and then a refusal",
+       "vvn",
+       false,
+       {hostrule::resultTellsChange},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(2); }},
+      {"not told of an append carried out before a refusal",
+       "vv",
+       true,
+       {hostrule::notifyOnceWhenChanged},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(2); }},
+      {"stopped at an edge reservation that added a vertex, told, true",
+       "vvrn",
+       true,
+       {},
+       [](CountingHost& h) { h.edgeReservationAddsAVertex = true; }},
+      // A host that enters with vertices but no array has already failed the plug-in.
+      {"a call into a host with vertices and no array",
+       "r",
+       false,
+       {hostrule::stopAfterHostFault},
+       [](CountingHost& h) {
+         h.vertexCount = 2;
+         h.vertexList = nullptr;
+       }},
+      {"no call into a host with vertices and no array",
+       "",
+       false,
+       {},
+       [](CountingHost& h) {
+         h.vertexCount = 2;
+         h.vertexList = nullptr;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
