@@ -33,6 +33,9 @@ namespace {
 constexpr int repetitions = 5;
 // Each ratio comes from two pairs, one in each order (bench/paired_ratio.h).
 constexpr int ratios = 8;
+// Each of the library's pairs is one call with its dialog, a single path of each side: twice as
+// many as the loops' batches, which time about a million vertices each, for a median as steady.
+constexpr int callRatios = 16;
 
 // The seconds of one path, measured as one batch of about a million vertices, so that the
 // clock's own cost does not count.
@@ -241,7 +244,7 @@ int main() {
   };
   callPair(true);  // not counted: it grows both hosts' storage
   visible.clear();
-  const PairedRatio ratio = pairedRatio(ratios, callPair);
+  const PairedRatio ratio = pairedRatio(callRatios, callPair);
   if (!failure.empty()) {
     std::printf("error: %s\n", failure.c_str());
     return 1;
@@ -251,7 +254,7 @@ int main() {
   std::printf(
       "vagrel.dll, %d vertices, dialog typed and confirmed by keys, %d calls, each with the floor "
       "beside its path\n(before and after it in turn; each ratio from two calls):\n",
-      vertices, 2 * ratios);
+      vertices, 2 * callRatios);
   std::printf("  call to dialog visible: %.1f ms (median)\n", medianOf(visible));
   std::printf(
       "  path through the library: %.2f ns/vertex; floor beside it: %.2f ns/vertex (medians)\n",
