@@ -265,15 +265,17 @@ wine_console_run() {
 
 wine_console_interrupt() {
   [ "$wine_console_ended" = no ] || return 0
-  wine_console_woken=yes
   [ "$wine_console_interruption" != none ] || wine_console_interruption=asked
 }
 
 wine_console_interrupted() { [ "$wine_console_interruption" = passed ]; }
 
 wine_console_wait() {
-  local status deadline=""
-  while :; do
+  local status deadline="" relay
+  # The program is looked at every 50 ms, not waited for with `wait`: a signal for the caller's
+  # trap that comes just as bash reaps the program inside `wait` can leave bash waiting for it
+  # for ever (about one Ctrl-C in ten typed as the program ended, on a loaded machine).
+  while kill -0 "$wine_console_pid" 2>/dev/null; do
     if [ "$wine_console_interruption" = asked ]; then
       if [ -z "$wine_console_ready" ]; then
         kill -INT -- "-$wine_console_pid" 2>/dev/null
@@ -288,23 +290,14 @@ wine_console_wait() {
       kill -KILL -- "-$wine_console_pid" 2>/dev/null
       deadline=""
     fi
-    if [ "$wine_console_interruption" = asked ] || [ -n "$deadline" ]; then
-      # Not yet passed on, or not yet answered: look again shortly.
-      if ! kill -0 "$wine_console_pid" 2>/dev/null; then
-        wait "$wine_console_pid" 2>/dev/null
-        status=$?
-        break
-      fi
-      sleep 0.05
-      continue
-    fi
-    wine_console_woken=no
-    wait "$wine_console_pid" 2>/dev/null
-    status=$?
-    # A signal for the caller's trap ends the wait early; the program's status ends it for good.
-    [ "$wine_console_woken" = yes ] || break
+    sleep 0.05
   done
+  wait "$wine_console_pid" 2>/dev/null
+  status=$?
   wine_console_ended=yes
+  for relay in "${wine_console_relays[@]}"; do
+    while kill -0 "$relay" 2>/dev/null; do sleep 0.05; done
+  done
   wait "${wine_console_relays[@]}" 2>/dev/null
   rm -rf "$wine_console_files"
   return "$status"
