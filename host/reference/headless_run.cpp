@@ -1,13 +1,17 @@
 #include "host/reference/headless_run.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/common/clock_second.h"
@@ -168,6 +172,34 @@ class Watchdog {
   std::atomic<bool> dialogSeen_{false};
 };
 
+// One result file written on a thread of its own while the run goes on.
+class FileWriter {
+ public:
+  // `write` returns empty, or why the file could not be written.
+  explicit FileWriter(std::function<std::wstring()> write)
+      : thread_([this, write = std::move(write)] {
+          try {
+            problem_ = write();
+          } catch (const std::bad_alloc&) {
+            problem_ = L"the host has no memory left to write it (ask for fewer vertices)";
+          }
+          done_ = Clock::now();
+        }) {}
+
+  // Waits for the file: empty, or why it could not be written.
+  const std::wstring& problem() {
+    if (thread_.joinable()) thread_.join();
+    return problem_;
+  }
+  // When the file was written, once problem() returned.
+  Clock::time_point done() const { return done_; }
+
+ private:
+  std::wstring problem_;
+  Clock::time_point done_;
+  std::jthread thread_;  // the last member: it starts once the others are made
+};
+
 BOOL CALLBACK childNeedsPaint(HWND child, LPARAM found) {
   if (GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(found) = true;
   return TRUE;
@@ -267,7 +299,8 @@ class HeadlessRun {
   std::array<std::string, 4> shown_;  // the texts the dialog was confirmed with
   std::string note_;                  // reported, but the run goes on
   PathOutcome outcome_;
-  Clock::time_point callStart_, callReturned_, checked_;
+  Clock::time_point callStart_, pathTold_, callReturned_, checked_;
+  Clock::time_point objWritten_, shotTaken_, dumpWritten_;
   std::string seedText_;
   std::optional<std::int64_t> seedSecond_;
 };
@@ -276,6 +309,13 @@ std::string HeadlessRun::callPlugin() {
   pumpMessages();
   DialogDriver driver(parameterDialogTitle, std::chrono::seconds(options_.timeoutSeconds));
   Watchdog watchdog(options_.timeoutSeconds, kept_);
+  // The document tells the window of the new path before the call to it returns, and the
+  // window draws it there: that part of the call is the host's time, not the plug-in's.
+  const std::function<void(HostDocument::Change)> window = document_.changed;
+  document_.changed = [this, window](HostDocument::Change change) {
+    if (change == HostDocument::Change::contents) pathTold_ = Clock::now();
+    if (window) window(change);
+  };
   callStart_ = Clock::now();
   dialog_ = driver.drive(
       [&] {
@@ -283,6 +323,8 @@ std::string HeadlessRun::callPlugin() {
         callReturned_ = Clock::now();
       },
       [&](DialogUser& user) { answerDialog(user, watchdog); });
+  document_.changed = window;
+  if (pathTold_ == Clock::time_point()) pathTold_ = callReturned_;
   return dialog_.error;
 }
 
@@ -439,6 +481,8 @@ std::string HeadlessRun::findSeed() {
 }
 
 // The three files, written beside the folder and put in place together once all are written.
+// The two text files are written side by side on threads of their own; this thread takes the
+// screenshot once path.obj is written, since the window's title then says the model is saved.
 std::string HeadlessRun::writeResults() {
   ResultFolder folder(pathOfText(options_.outFolder), resultFiles);
   if (std::string problem = folder.stage(); !problem.empty()) return problem;
@@ -448,10 +492,19 @@ std::string HeadlessRun::writeResults() {
     return "cannot write " + folderShown(options_.outFolder) + resultFiles[file] + ": " +
            narrow(why);
   };
-  if (const std::wstring why = document_.saveObj(folder.staged("path.obj").wstring(), stop);
-      !why.empty()) {
-    return cannotWrite(pathObj, why);
-  }
+  // After the folder: whatever way this step ends, the writers are done before the folder
+  // takes away what they wrote.
+  FileWriter obj([&, path = folder.staged("path.obj").wstring()] {
+    return document_.writeObjFile(path, stop);
+  });
+  FileWriter dump([&, path = folder.staged("model.txt").wstring()] {
+    OutputFile file(path, stop);
+    writeModelDump(file.stream(), model_);
+    return file.close();
+  });
+  if (const std::wstring& why = obj.problem(); !why.empty()) return cannotWrite(pathObj, why);
+  objWritten_ = obj.done();
+  document_.markSaved();
   wchar_t pause[16] = {};
   if (GetEnvironmentVariableW(pauseWhileWriting, pause, 16) > 0) {
     printError("pausing " + narrow(pause) + " s while the files are written, as " +
@@ -459,17 +512,15 @@ std::string HeadlessRun::writeResults() {
     const auto until = Clock::now() + std::chrono::seconds(_wtoi(pause));
     while (Clock::now() < until && !interruption_.interrupted()) Sleep(20);
   }
-  {
-    OutputFile dump(folder.staged("model.txt").wstring(), stop);
-    writeModelDump(dump.stream(), model_);
-    if (const std::wstring why = dump.close(); !why.empty()) return cannotWrite(modelTxt, why);
-  }
   pumpMessages();  // the window shows the path and the saved title
   if (interruption_.interrupted()) return {};
   if (const std::wstring why = saveWindowPng(view_, folder.staged("host.png").wstring());
       !why.empty()) {
     return cannotWrite(hostPng, why);
   }
+  shotTaken_ = Clock::now();
+  if (const std::wstring& why = dump.problem(); !why.empty()) return cannotWrite(modelTxt, why);
+  dumpWritten_ = dump.done();
   if (!interruption_.mayPutInPlace()) return {};
   return folder.commit();
 }
@@ -492,13 +543,17 @@ void HeadlessRun::printSummary() const {
     const double untilVisible = static_cast<double>(dialog_.untilVisible.count()) / 1000.0;
     const double untilClosed = static_cast<double>(dialog_.untilClosed.count()) / 1000.0;
     const Clock::time_point end = Clock::now();
+    const double call = ms(callStart_, callReturned_);
     std::printf(
         "timings: plug-in call %.0f ms (dialog on screen after %.0f ms and closed after %.0f ms, "
-        "then the path and the return %.0f ms); host before the call %.0f ms, after it %.0f ms "
-        "(check %.0f ms, files and screenshot %.0f ms)\n",
-        ms(callStart_, callReturned_), untilVisible, untilClosed,
-        ms(callStart_, callReturned_) - untilClosed, ms(start_, callStart_), ms(callReturned_, end),
-        ms(callReturned_, checked_), ms(checked_, end));
+        "then the path and the return %.0f ms, of which the host's window drawing the path %.0f "
+        "ms); host before the call %.0f ms, after it %.0f ms (check %.0f ms, files and screenshot "
+        "%.0f ms: path.obj %.0f ms and model.txt %.0f ms side by side, the screenshot %.0f ms "
+        "after path.obj, putting the files in place %.0f ms)\n",
+        call, untilVisible, untilClosed, call - untilClosed, ms(pathTold_, callReturned_),
+        ms(start_, callStart_), ms(callReturned_, end), ms(callReturned_, checked_),
+        ms(checked_, end), ms(checked_, objWritten_), ms(checked_, dumpWritten_),
+        ms(objWritten_, shotTaken_), ms(std::max(shotTaken_, dumpWritten_), end));
   }
   std::fflush(stdout);
 }
