@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -176,15 +177,13 @@ class Watchdog {
 class FileWriter {
  public:
   // `write` returns empty, or why the file could not be written.
-  explicit FileWriter(std::function<std::wstring()> write)
-      : thread_([this, write = std::move(write)] {
-          try {
-            problem_ = write();
-          } catch (const std::bad_alloc&) {
-            problem_ = L"the host has no memory left to write it (ask for fewer vertices)";
-          }
-          done_ = Clock::now();
-        }) {}
+  explicit FileWriter(std::function<std::wstring()> write) : write_(std::move(write)) {
+    try {
+      thread_ = std::jthread([this] { writeNow(); });
+    } catch (const std::system_error&) {
+      writeNow();  // without a thread to spare, the file is written here, in turn
+    }
+  }
 
   // Waits for the file: empty, or why it could not be written.
   const std::wstring& problem() {
@@ -195,9 +194,19 @@ class FileWriter {
   Clock::time_point done() const { return done_; }
 
  private:
+  void writeNow() {
+    try {
+      problem_ = write_();
+    } catch (const std::bad_alloc&) {
+      problem_ = L"the host has no memory left to write it (ask for fewer vertices)";
+    }
+    done_ = Clock::now();
+  }
+
+  std::function<std::wstring()> write_;
   std::wstring problem_;
   Clock::time_point done_;
-  std::jthread thread_;  // the last member: it starts once the others are made
+  std::jthread thread_;
 };
 
 BOOL CALLBACK childNeedsPaint(HWND child, LPARAM found) {
@@ -309,8 +318,8 @@ std::string HeadlessRun::callPlugin() {
   pumpMessages();
   DialogDriver driver(parameterDialogTitle, std::chrono::seconds(options_.timeoutSeconds));
   Watchdog watchdog(options_.timeoutSeconds, kept_);
-  // The document tells the window of the new path before the call to it returns, and the
-  // window draws it there: that part of the call is the host's time, not the plug-in's.
+  // The document tells the window of the new path, which the window draws at once, before
+  // makeRandomPath returns: that part of the call is the host's time, not the plug-in's.
   const std::function<void(HostDocument::Change)> window = document_.changed;
   document_.changed = [this, window](HostDocument::Change change) {
     if (change == HostDocument::Change::contents) pathTold_ = Clock::now();
