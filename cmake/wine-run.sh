@@ -5,5 +5,6 @@
 : "${WINEPREFIX:=$(pwd)/wineprefix}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# The same programs left out as scripts/wine-session.sh leaves out, for the reasons it gives.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,wineusb.sys,winebus.sys=}"
 exec wine "$@"

@@ -5,11 +5,14 @@
 # wine_set_windows_version for the Windows version Wine reports, and build_targets.
 
 # The prefix in the build tree, quiet, and without the .NET and HTML engines nothing here needs,
-# for every Wine program started from now on.
+# for every Wine program started from now on. Nor the USB and HID bus drivers: Wine 8's driver
+# host can load one before its plug-and-play manager has started, and then faults on a null
+# driver object ("page fault on write access to 00000004") as a session starts on a busy
+# machine, into the standard error of the program that started the session.
 wine_use_prefix() {
   export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDLLOVERRIDES="mscoree,mshtml,wineusb.sys,winebus.sys="
 }
 
 # Configures a preset once (and again when the presets change), then builds the targets from the
