@@ -102,9 +102,11 @@ summary small "10 vertices"
 summary large "9999999 vertices"
 echo "  runs: $((small_runs + large_runs)), failed: $failed"
 echo "  faults seen: $faults"
-if [ "$faults" -gt 0 ]; then
-  grep -hE 'Unhandled|starting debugger' "$work"/*.err | tr -d '\r' | sort | uniq -c | sed 's/^/    /'
-fi
+grep -lE 'Unhandled|starting debugger|Backtrace:' "$work"/*.err 2>/dev/null | while read -r file; do
+  run_name="$(basename "$file" .err)"
+  echo "    in ${run_name/-/ run }'s session:"
+  tr -d '\r' <"$file" | sed 's/^/      /'
+done
 echo "  processes left: $(printf '%s' "$left" | grep -c .)" \
   "(Xvfb $(printf '%s\n' "$left" | grep -c ' Xvfb$')," \
   "wineserver $(printf '%s\n' "$left" | grep -c ' wineserver'), Windows programs $(printf '%s\n' "$left" | grep -c '\.exe$'))"
