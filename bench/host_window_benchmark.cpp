@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "host/common/file_name.h"
 #include "host/common/message_pump.h"
+#include "host/common/file_paths.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/host_window.h"
 #include "paired_ratio.h"
@@ -27,7 +30,7 @@ Function exported(HMODULE module, const char* name) {
 
 int main() {
   setWindowsManagedUnderWine(false);  // no window manager waits on the virtual display
-  const wchar_t pluginFile[] = L"walk_plugin.dll";  // beside the benchmark, where it runs
+  const std::wstring pluginFile = folderOf(moduleFile()) + L"walk_plugin.dll";
   std::printf(
       "Reference host window, 900 x 700, a path of the library's generator added by a plug-in "
       "without a dialog\n");
@@ -40,13 +43,13 @@ int main() {
   std::printf("%10s %10s %14s %12s %13s %18s %14s\n", "vertices", "plug-in", "host in call",
               "after call", "wheel zoom", "(its thread time)", "cursor moved");
   for (std::int32_t vertices : {10000, 100000, 1000000}) {
-    std::wstring problem;
+    LoadProblem problem;
     auto plugin = PluginLibrary::load(pluginFile, problem);
     if (!plugin) {
-      std::fprintf(stderr, "error: %ls\n", problem.c_str());
+      std::fprintf(stderr, "error: %ls\n", problem.sentence.c_str());
       return 1;
     }
-    HMODULE module = GetModuleHandleW(pluginFile);
+    HMODULE module = plugin->module();
     const auto setWalkVertices = exported<void (*)(std::int32_t)>(module, "setWalkVertices");
     const auto lastCall = exported<std::int64_t (*)()>(module, "lastCallNanoseconds");
     const auto lastNotify = exported<std::int64_t (*)()>(module, "lastNotifyNanoseconds");

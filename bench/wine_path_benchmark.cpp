@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/common/dialog_driver.h"
-#include "host/common/entry_call.h"
+#include "host/common/file_name.h"
+#include "host/common/file_paths.h"
 #include "host/common/plain_host_window.h"
+#include "host/common/plugin_library.h"
 #include "oracle/path_model.h"
 #include "paired_ratio.h"
 #include "path/random_path.h"
@@ -108,50 +112,34 @@ double nanosecondsPerVertex(std::int32_t vertices) {
 // way a host loads it, and the dialog answered from the keyboard.
 class Caller {
  public:
-  Caller() {
-    library_ = LoadLibraryA("vagrel.dll");
-    entry_ = library_ != nullptr ? reinterpret_cast<XmodelerEntry>(reinterpret_cast<void*>(
-                                       GetProcAddress(library_, "_Xmodeler")))
-                                 : nullptr;
+  Caller() : library_(PluginLibrary::load(folderOf(moduleFile()) + L"vagrel.dll", problem_)) {}
+  // Empty when the library is loaded with its entry and the window is there.
+  std::wstring problem() const {
+    if (!library_) return problem_.sentence;
+    return window_.handle() == nullptr ? L"the benchmark host's window could not be made" : L"";
   }
-  ~Caller() {
-    if (library_ != nullptr) FreeLibrary(library_);
-  }
-  Caller(const Caller&) = delete;
-  Caller& operator=(const Caller&) = delete;
-  bool ready() const { return window_.handle() != nullptr && entry_ != nullptr; }
-
-  struct Call {
-    bool result = false;
-    DialogRun dialog;
-    std::uint32_t firstSecond = 0, lastSecond = 0;
-  };
 
   // Types the vertex count over the field's text and confirms by Enter.
-  Call call(HostInterface* record, std::int32_t vertices) {
-    Call call;
-    call.dialog = driver_.drive(
-        [&] {
-          call.firstSecond = static_cast<std::uint32_t>(std::time(nullptr));
-          call.result = callEntry(entry_, window_.handle(), 0, record).result();
-          call.lastSecond = static_cast<std::uint32_t>(std::time(nullptr));
-        },
-        [vertices](DialogUser& user) {
-          user.typeOver(std::to_string(vertices));
-          user.press(VK_RETURN);
-        });
+  PluginCall call(HostInterface* record, std::int32_t vertices) {
+    PluginCall call;
+    DialogRun dialog = driver_.drive([&] { call = library_->call(window_.handle(), record, {}); },
+                                     [vertices](DialogUser& user) {
+                                       user.typeOver(std::to_string(vertices));
+                                       user.press(VK_RETURN);
+                                     });
+    call.dialog = std::move(dialog);
     return call;
   }
 
  private:
+  LoadProblem problem_;
+  std::unique_ptr<PluginLibrary> library_;
   DialogDriver driver_;
-  PlainHostWindow window_{"benchmark host", {100, 100, 500, 400}};
-  HMODULE library_ = nullptr;
-  XmodelerEntry entry_ = nullptr;
+  PlainHostWindow window_{L"benchmark host", {100, 100, 500, 400}};
 };
 
 // The path the host holds is the oracle's for one second of the call.
-bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::int32_t vertices) {
+bool pathIsTheReferences(const VectorHost& host, const PluginCall& call, std::int32_t vertices) {
   std::vector<oracle::Position> path;
   for (std::int32_t i = 0; i < host.vertexCount; ++i) {
     const HostVertex& v = host.vertexArray[i];
@@ -160,7 +148,8 @@ bool pathIsTheReferences(const VectorHost& host, const Caller::Call& call, std::
   const oracle::Parameters parameters = withReferenceRanges(vertices);
   return static_cast<std::int32_t>(path.size()) == vertices &&
          path.front() == oracle::Position{0, 0, 0} &&
-         !oracle::seedsMatchingPath(path, parameters.ranges, call.firstSecond, call.lastSecond)
+         !oracle::seedsMatchingPath(path, parameters.ranges, call.clock.firstSeed(),
+                                    call.clock.lastSeed())
               .empty();
 }
 
@@ -182,8 +171,8 @@ int main() {
 
   constexpr std::int32_t vertices = 1000000;
   Caller caller;
-  if (!caller.ready()) {
-    std::printf("error: vagrel.dll could not be called\n");
+  if (const std::wstring problem = caller.problem(); !problem.empty()) {
+    std::printf("error: vagrel.dll could not be called: %ls\n", problem.c_str());
     return 1;
   }
   VectorHost host;
@@ -201,7 +190,7 @@ int main() {
     host.clear();
     firstReserve.reset();
     notified.reset();
-    const Caller::Call call = caller.call(&record, vertices);
+    const PluginCall call = caller.call(&record, vertices);
     if (!call.result || !call.dialog.error.empty() || !notified ||
         !pathIsTheReferences(host, call, vertices)) {
       std::printf("error: the call did not add the oracle's path (result %d, %d vertices%s%s)\n",

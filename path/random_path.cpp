@@ -24,9 +24,9 @@ std::int32_t drawOffset(std::int32_t range) {
   return range == 0 ? 0 : stepOffset(nextRandom(), range);
 }
 
-// The slots a path uses, read once per call. The counts, the array address and the cursor are
-// still read through them at every use; holding the slots in locals only spares reloading the
-// record after every host call.
+// The slots a path uses, read once per call. The counts and the array address are still read
+// through them at every use; holding the slots in locals only spares reloading the record after
+// every host call. The cursor is read once, for the first vertex.
 //
 // Each host call must leave the counts as the path's own calls make them: one more vertex after
 // appendVertex, one more edge after appendEdge, nothing changed by a reservation, and an array

@@ -6,14 +6,14 @@
 # reference host's headless run with paths of a million and of 9999999 vertices; and how soon
 # scripts/run.sh answers a later run and an argument error.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root="$(pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 
-scripts/install-deps.sh
-cmake --preset native >/dev/null
-cmake --build --preset native --target path_benchmark vagrel-host-arguments
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target wine_path_benchmark host_window_benchmark vagrel-host vagrel
+scripts/install-deps.sh || fail "installing the tools failed"
+build native path_benchmark vagrel-host-arguments || fail "building the native benchmark failed"
+build windows wine_path_benchmark host_window_benchmark vagrel-host vagrel ||
+  fail "building the Windows benchmarks failed"
 
 echo "== native (x86_64), Google Benchmark"
 build/native/path_benchmark --benchmark_min_time=0.3 --benchmark_repetitions=5 \
@@ -25,14 +25,14 @@ echo "   of 10 vertices made and written, the command's wall time to its return 
 echo "   while the last run's Wine ends in the background); and an argument error"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-later() { env -u DISPLAY bash scripts/run.sh "$@" >/dev/null 2>&1 || true; }
+later() { env -u DISPLAY -u VAGREL_WINE_SESSION bash scripts/run.sh "$@" >/dev/null 2>&1 || true; }
 milliseconds() {
   local start
   start="$(date +%s%N)"
   "$@"
   echo $((($(date +%s%N) - start) / 1000000))
 }
-later --out "$out/later"  # builds what is missing, makes the prefix
+later --out "$out/later" # builds what is missing, makes the prefix
 sleep 1
 runs=() errors=()
 for _ in 1 2 3 4 5; do
@@ -46,13 +46,10 @@ echo "  argument error: median $(median "${errors[@]}") ms (${errors[*]} ms)"
 
 echo
 echo "== 32-bit Windows build under Wine"
-# shellcheck source=scripts/wine-session.sh
-. scripts/wine-session.sh
-trap 'wine_session_stop; rm -rf "$out"' EXIT
-wine_session_start "$root/build/windows"
-(cd build/windows && wine wine_path_benchmark.exe)
+wine_session_start "$root/build/windows" || exit "$status_own_failure"
+(cd build/windows && wine_console_run wine wine_path_benchmark.exe)
 echo
-(cd build/windows && wine host_window_benchmark.exe)
+(cd build/windows && wine_console_run wine host_window_benchmark.exe)
 # 9999999 is the largest count the vertex field takes: 10^7 has eight digits.
 side_by_side=()
 for vertices in 1000000 9999999; do
@@ -61,8 +58,8 @@ for vertices in 1000000 9999999; do
   echo "the command to its end (wall time, Wine's start included), and where the time went:"
   for run in 1 2 3; do
     start="$(date +%s%N)"
-    timings="$(wine build/windows/vagrel-host.exe --headless --vertices "$vertices" --ratios 1 1 1 \
-                 --timings --out "$out/headless" | grep '^timings:')"
+    timings="$(wine_console_run wine build/windows/vagrel-host.exe --headless --vertices "$vertices" \
+                 --ratios 1 1 1 --timings --out "$out/headless" | grep '^timings:')"
     echo "  run $run: $((($(date +%s%N) - start) / 1000000)) ms in all; ${timings#timings: }"
     rm -rf "$out/headless"
     if [ "$vertices" -eq 9999999 ]; then
@@ -73,6 +70,7 @@ for vertices in 1000000 9999999; do
     fi
   done
 done
+wine_session_stop
 echo
 echo "Reference host, headless, 9999999 vertices: the plug-in's call and the host's files and"
 echo "screenshot side by side, from the runs above (the call includes the host's window drawing the"

@@ -3,14 +3,11 @@
 # LICENSE, INSTALL.txt (text files with Windows line ends) and SHA256SUMS of the three. Builds
 # the windows preset's library first if it is not up to date. The same sources give the same
 # zip: fixed order, file times from the last commit (or SOURCE_DATE_EPOCH), fixed modes, and no
-# extra fields with owners or local times.
+# extra fields with owners or local times. Exit status 0, or 5 when it cannot be made.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-fail() {
-  echo "package: $*" >&2
-  exit 1
-}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 
 # The version the version resource and the dialog carry.
 version="$(sed -n 's/^#define VAGREL_VERSION_TEXT "\([^"]*\)"$/\1/p' resources/resource_ids.h)"
@@ -18,8 +15,7 @@ version="$(sed -n 's/^#define VAGREL_VERSION_TEXT "\([^"]*\)"$/\1/p' resources/r
 epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}"
 [ -n "$epoch" ] || fail "no time for the files: set SOURCE_DATE_EPOCH outside a git checkout"
 
-cmake --preset windows >/dev/null || fail "configuring the windows preset failed"
-cmake --build --preset windows --target vagrel >/dev/null || fail "building vagrel.dll failed"
+build windows vagrel || fail "building vagrel.dll failed"
 
 name="vagrel-$version-win32"
 stage="build/package/$name"

@@ -10,23 +10,31 @@
 # A later run, with nothing to build, checks the installs and the build in a few milliseconds,
 # answers --help and wrong arguments before the display and Wine start, and prints nothing about
 # the build unless something was built.
+#
+# Exit status (host/common/exit_status.h): the host's own (0 a path was made, 1 the plug-in
+# failed, 2 wrong arguments, 3 the plug-in cannot be used, 4 it did not return in time, 5 the
+# host's own failure, 130 interrupted); 5 as well when the tools could not be installed, the
+# programs built or the display started; 130 when interrupted before the host started. Ctrl-C or
+# SIGTERM at any moment ends the run with status 130 and one line saying what became of the
+# folder, unless the run had already finished: then its own line and status stand.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck disable=SC2317 # the trap's
+on_interrupt() {
+  if [ "$phase" = before ]; then
+    say "interrupted before the host started; nothing was written"
+    exit "$status_interrupted"
+  fi
+  wine_console_interrupt
+}
+phase=before
+trap on_interrupt INT TERM HUP
 build="$root/build/windows"
 
-fail() {
-  echo "run: $*" >&2
-  exit 1
-}
-
-trap 'echo "run: interrupted before the host started; nothing was written" >&2; exit 130' INT TERM
-
-# shellcheck source=scripts/wine-session.sh disable=SC1091
-. "$root/scripts/wine-session.sh"
-
-(cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
-build_targets windows vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
-build_targets native vagrel-host-arguments || fail "building the host's argument check failed"
+(cd "$root" && scripts/install-deps.sh) >&2 || fail "installing the tools failed"
+build windows vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
+build native vagrel-host-arguments || fail "building the host's argument check failed"
 
 # Without a display the run is headless. The host's own reading of the arguments, built
 # natively, answers --help and reports a wrong argument before the display and Wine start.
@@ -38,10 +46,10 @@ if [ -n "$answer" ]; then
   exit 0
 fi
 
-wine_use_prefix "$build"
-if [ -z "${DISPLAY:-}" ]; then
-  trap wine_session_stop_in_background EXIT
-  wine_session_start "$build" || fail "the virtual display could not be started"
+own_session=no
+[ -n "${DISPLAY:-}" ] || own_session=yes
+wine_session_use "$build" || exit "$status_own_failure"
+if [ "$own_session" = yes ]; then
   # No window manager runs on the virtual display: the host has Wine draw its title bars, whose
   # buttons are glyphs of Wine's own symbol font, which this Wine finds only in the prefix.
   fonts="$WINEPREFIX/drive_c/windows/Fonts"
@@ -50,23 +58,12 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
 fi
 
-# Ctrl-C and SIGTERM reach the host as Ctrl-C, which it answers in order: a run stops and leaves
-# the out folder as it was. A headless run's time limit asks the same way; the window has none.
-limit=()
-for argument in "${mode[@]}" "$@"; do
-  [ "$argument" != --headless ] || limit=(timeout --signal=INT --kill-after=30 600)
-done
-"${limit[@]}" wine "$build/vagrel-host.exe" "${mode[@]}" "$@" &
-host=$!
-trap 'kill -INT "$host" 2>/dev/null' INT TERM
-while :; do
-  wait "$host"
-  status=$?
-  # A signal ends the wait before the host has ended; wait again for the host's own status.
-  if [ "$status" -gt 128 ] && kill -0 "$host" 2>/dev/null; then continue; fi
-  break
-done
-
-# The host says what it wrote, or what went wrong; only a host that never finished needs words.
-[ "$status" -ne 124 ] || fail "the host did not finish within 600 s"
-exit "$status"
+# The host answers Ctrl-C itself once it says so by making the ready file (a Windows path for
+# it: Z: is the root of this system under Wine).
+ready="$(mktemp -d)" || fail "no temporary folder"
+trap 'rm -rf "$ready"' EXIT
+phase=host
+VAGREL_HOST_READY_FILE="Z:$ready/ready" wine_console_start --ready "$ready/ready" \
+  wine "$build/vagrel-host.exe" "${mode[@]}" "$@" || fail "no temporary folder for the host's output"
+wine_console_wait
+exit $?

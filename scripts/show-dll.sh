@@ -3,15 +3,16 @@
 # headers (the operating system and subsystem versions decide whether Windows XP loads it) and
 # every function it imports, by library.
 #   scripts/show-dll.sh FILE.dll
+# Exit status 0; 2 without exactly one existing file; 3 when the file is no DLL objdump reads.
 set -uo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-  echo "usage: scripts/show-dll.sh FILE.dll (an existing 32-bit Windows DLL)" >&2
-  exit 2
+  fail_with "$status_arguments" "usage: scripts/show-dll.sh FILE.dll (an existing 32-bit Windows DLL)"
 fi
 if ! headers="$(i686-w64-mingw32-objdump -p "$1" 2>&1)"; then
-  echo "show-dll: objdump cannot read $1: $headers" >&2
-  exit 1
+  fail_with "$status_unusable" "objdump cannot read $1: $headers"
 fi
 
 echo "$1: $(stat -c %s "$1") bytes"

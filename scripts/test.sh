@@ -1,33 +1,57 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the style, builds every preset and runs every test: natively
-# with g++ (plain and under the sanitizers), the fuzz targets, and the 32-bit Windows builds of
-# g++ and clang under Wine on virtual displays.
+# The test command: installs what is missing, checks the style, builds every preset and runs
+# every test, natively with g++ (plain and under the sanitizers), the fuzz targets, and the
+# 32-bit Windows builds of g++ and clang under Wine on virtual displays.
 #
-# The stages that wait rather than compute run beside each other once everything is built: the
-# fuzz targets, and three Wine sessions, each with its own virtual display and prefix (the
-# validator's full run on vagrel.dll; the clang build's tests; the rest). Most of a Wine test's
-# time is a dialog waiting for its keys, and every test is written to hold under load. Each
-# side stage's output is printed whole, in order, once all have ended.
-# The stage functions are called through beside and in_wine_session, which shellcheck cannot see.
+# The stages are the table below, read top to bottom; adding a stage is adding a row. A stage
+# runs when the stage it needs passed (or needs nothing: -), and each runs even when an earlier
+# one failed. Its lane says where:
+#   here          in this shell, in the order of the table, its output as it comes;
+#   NAME          beside the others: a lane's stages run in order, from where its first row
+#                 stands, and its output is printed whole when the lane has ended;
+#   wine:FOLDER   the same, in a Wine session of its own (a virtual display and the prefix in
+#                 FOLDER) with Wine reporting its default Windows version.
+# The lanes are for the stages that wait rather than compute (the fuzz targets; the Windows
+# tests, whose time is mostly dialogs waiting for their keys, each written to hold under load),
+# and start once everything is built.
+#
+# Exit status: 0 when every stage passed, 1 when one failed, 5 when the tools could not be
+# installed, 130 when interrupted.
+# The functions are called through the table and the traps, which shellcheck cannot see.
 # shellcheck disable=SC2317
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
-root="$(pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root" || exit "$status_own_failure"
 
-scripts/install-deps.sh || exit 1
-
-status=0
-logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
-
-# configure and build one preset; a failure marks the run and the next stage still runs
-build_preset() {
-  if cmake --preset "$1" && cmake --build --preset "$1" "${@:2}"; then
-    return 0
-  fi
-  status=1
-  return 1
-}
+#  stage            needs          lane                                 command
+stages='
+format              -              here                                 check_format
+shellcheck          -              here                                 check_scripts
+native              -              here                                 build_and_test native
+native-sanitize     -              here                                 build_and_test native-sanitize
+fuzz-build          -              here                                 build fuzz
+clang-build         -              here                                 build_clang_library
+windows-build       -              here                                 build windows
+reproducible        windows-build  here                                 scripts/check-reproducible-build.sh
+package             windows-build  here                                 scripts/check-package.sh
+fuzz                fuzz-build     fuzz                                 ctest --preset fuzz
+validator           windows-build  wine:build/windows/validator-session ctest --preset windows -R ^validate_vagrel$
+clang-xp            clang-build    wine:build/windows-clang             under_windows_xp ctest --preset windows-clang -L shipped_code
+host-run            windows-build  host-run                             scripts/check-host-run.sh
+windows             windows-build  wine:build/windows/tests-session     ctest --preset windows -LE contract_run -E ^validate_vagrel$
+validator-messages  windows-build  wine:build/windows/tests-session     scripts/check-validator-messages.sh
+windows-xp          windows-build  wine:build/windows/tests-session     under_windows_xp ctest --preset windows -L shipped_code -LE contract_run
+'
+# What the stages mean: the style (every C++ file as clang-format writes it, and shellcheck on
+# the scripts); the native unit tests, plain and under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the fuzz targets built, and run for a while; the second compiler's
+# build of vagrel.dll and its tests' programs, and the DLL as a loader reads it; the 32-bit build,
+# built again from nothing and compared byte for byte, and its release zip; the validator's full
+# run on vagrel.dll; the tests of the code in vagrel.dll on the clang build under Windows XP with
+# the validator's contract checks (label contract_run is for that build); the reference host's
+# headless runs, their interruptions and what they leave running; the Windows tests; the
+# validator's messages; and the tests of the code in vagrel.dll once more under Windows XP.
 
 # The C++ files of the tree: those git tracks, or in a copy without git every one outside build/.
 cpp_files() {
@@ -38,127 +62,126 @@ cpp_files() {
   fi
 }
 
-# beside NAME COMMAND...: runs a stage in the background, its output to a log of its own.
-side_stages=()
-beside() {
-  local name="$1"
-  shift
-  ("$@" >"$logs/$name" 2>&1 || echo failed >"$logs/$name.failed") &
-  side_stages+=("$name")
+check_format() {
+  cpp_files | xargs -0 clang-format --dry-run --Werror && return 0
+  echo "the files above differ from what clang-format writes (.clang-format): run clang-format -i on them"
+  return 1
 }
 
-# A Wine session of its own for the commands: a virtual display and the prefix in BUILD_DIR.
-in_wine_session() {
-  local build_dir="$1"
-  shift
-  # shellcheck source=scripts/wine-session.sh
-  . scripts/wine-session.sh
-  trap wine_session_stop EXIT
-  # A run that was cut short may have left the prefix on another Windows version.
-  wine_session_start "$build_dir" && wine_set_windows_version default && "$@"
+check_scripts() {
+  shellcheck -x scripts/*.sh .ci/run cmake/wine-run.sh && return 0
+  echo "shellcheck finds the problems above; its wiki page for each code says how to fix it"
+  return 1
 }
 
-echo "== style: every C++ file as clang-format writes it (.clang-format)"
-if ! cpp_files | xargs -0 clang-format --dry-run --Werror; then
-  echo "style: the files above differ from what clang-format writes: run clang-format -i on them"
-  status=1
-fi
+build_and_test() { build "$1" && ctest --preset "$1"; }
 
-echo "== style: shellcheck on the scripts"
-if ! shellcheck scripts/*.sh .ci/run cmake/wine-run.sh; then
-  echo "style: shellcheck finds the problems above; its wiki page for each code says how to fix it"
-  status=1
-fi
-
-echo "== native: build and test"
-build_preset native && { ctest --preset native || status=1; }
-
-echo "== native: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-build_preset native-sanitize && { ctest --preset native-sanitize || status=1; }
-
-echo "== fuzz: build (the targets run beside the Wine stages)"
-fuzz_built=no
-build_preset fuzz && fuzz_built=yes
-
-# The second compiler: only the library and what its tests need, which takes about half as long
-# as the whole tree (that builds cleanly too: cmake --build --preset windows-clang).
-echo "== windows-clang: vagrel.dll and its tests built by clang and lld, warnings as errors"
-clang_start=$SECONDS
-clang_built=no
-if build_preset windows-clang --target shipped_code_programs; then
-  clang_built=yes
-  echo "== windows-clang: built in $((SECONDS - clang_start)) s; the DLL as a loader reads it:"
-  scripts/show-dll.sh build/windows-clang/vagrel.dll || status=1
-fi
-
-echo "== windows: build"
-windows_built=no
-if build_preset windows; then
-  windows_built=yes
-  echo "== windows: vagrel.dll built again from nothing in another folder, compared byte for byte"
-  scripts/check-reproducible-build.sh || status=1
-  echo "== windows: the release zip made twice and compared, its files and their sums checked"
-  scripts/check-package.sh || status=1
-fi
-
-fuzz_stage() {
-  echo "== fuzz: the text conversions against their oracles and the PE reader, each for a while"
-  ctest --preset fuzz
+# Only the library and what its tests need, which takes about half as long as the whole tree
+# (that builds cleanly too: cmake --build --preset windows-clang).
+build_clang_library() {
+  build windows-clang shipped_code_programs && scripts/show-dll.sh build/windows-clang/vagrel.dll
 }
 
-validator_stage() {
-  echo "== windows: the validator's full run on vagrel.dll, Vagrel's own checks included,"
-  echo "   under Wine as $(wine_windows_version), the prefix's default"
-  ctest --preset windows -R '^validate_vagrel$'
-}
+# --- the table, read and run ---------------------------------------------------------------------
+logs="$(mktemp -d)" || exit "$status_own_failure"
+results="$logs/results" # one line per stage: NAME OUTCOME SECONDS
+names=() needs=() lanes=() commands=()
+while read -r name need lane command; do
+  [ -n "$name" ] || continue
+  [ "$need" = - ] || [[ " ${names[*]} " == *" $need "* ]] ||
+    fail "the stage table: $name needs $need, which is not a stage above it"
+  names+=("$name") needs+=("$need") lanes+=("$lane") commands+=("$command")
+done <<<"$stages"
 
-clang_stage() {
-  local failed=0
-  wine_set_windows_version winxp || return 1
-  echo "== windows-clang: the tests of the code in vagrel.dll and the validator's contract checks"
-  echo "   on the clang build, under Wine as $(wine_windows_version)"
-  ctest --preset windows-clang -L shipped_code || failed=1
-  wine_set_windows_version default || failed=1
-  return "$failed"
-}
+outcome_of() { awk -v name="$1" '$1 == name { print $2 }' "$results" 2>/dev/null; }
+can_run() { [ "${needs[$1]}" = - ] || [ "$(outcome_of "${needs[$1]}")" = passed ]; }
 
-[ "$fuzz_built" = no ] || beside fuzz fuzz_stage
-if [ "$windows_built" = yes ]; then
-  # Its own prefix beside the main one, in the same build tree.
-  beside validator in_wine_session "$root/build/windows/validator-session" validator_stage
-fi
-[ "$clang_built" = no ] || beside clang in_wine_session "$root/build/windows-clang" clang_stage
-
-windows_stage() {
-  local failed=0
-  echo "== windows: tests under Wine as $(wine_windows_version), the prefix's default"
-  # The validator's full run is a side stage of its own; the contract run (label contract_run)
-  # is for the clang build.
-  ctest --preset windows -LE contract_run -E '^validate_vagrel$' || failed=1
-  echo "== windows: the validator's messages: --help, --list, files that cannot load, no display"
-  scripts/check-validator-messages.sh || failed=1
-  echo "== windows: the reference host makes a path headless; its OBJ against the model it held"
-  scripts/check-host-run.sh || failed=1
-  if wine_set_windows_version winxp; then
-    echo "== windows: the tests of the code in vagrel.dll under Wine as $(wine_windows_version)"
-    ctest --preset windows -L shipped_code -LE contract_run || failed=1
-  else
-    failed=1
+# run_stage INDEX: one stage, its outcome recorded.
+run_stage() {
+  local i="$1" start=$SECONDS outcome=passed command
+  if ! can_run "$i"; then
+    echo "== ${names[$i]}: not run, ${needs[$i]} did not pass"
+    echo "${names[$i]} not-run 0" >>"$results"
+    return
   fi
-  wine_set_windows_version default || failed=1
-  echo "== windows: Wine set back to its default, $(wine_windows_version)"
-  return "$failed"
+  echo "== ${names[$i]}: ${commands[$i]}"
+  read -ra command <<<"${commands[$i]}"
+  "${command[@]}" || outcome=FAILED
+  echo "${names[$i]} $outcome $((SECONDS - start))" >>"$results"
 }
 
-if [ "$windows_built" = yes ]; then
-  (in_wine_session "$root/build/windows" windows_stage) || status=1
-fi
+# run_lane LANE: its stages in order, in a Wine session when it asks for one and one of them
+# can run.
+run_lane() {
+  local lane="$1" i runnable=no
+  for i in "${!names[@]}"; do
+    [ "${lanes[$i]}" != "$lane" ] || ! can_run "$i" || runnable=yes
+  done
+  if [ "${lane#wine:}" != "$lane" ] && [ "$runnable" = yes ]; then
+    if ! wine_session_start "$root/${lane#wine:}" || ! wine_set_windows_version default; then
+      echo "== $lane: the Wine session could not start"
+      for i in "${!names[@]}"; do
+        [ "${lanes[$i]}" != "$lane" ] || echo "${names[$i]} FAILED 0" >>"$results"
+      done
+      return
+    fi
+    echo "== $lane: Wine on display $DISPLAY reports $(wine_windows_version)"
+  fi
+  for i in "${!names[@]}"; do
+    [ "${lanes[$i]}" != "$lane" ] || run_stage "$i"
+  done
+  wine_session_stop
+}
 
-wait
-for name in "${side_stages[@]}"; do
-  cat "$logs/$name"
-  [ ! -e "$logs/$name.failed" ] || status=1
+# Lanes run in process groups of their own, which an interruption ends whole.
+lane_names=() lane_pids=() lane_starts=()
+stop_lanes() {
+  local pid
+  for pid in "${lane_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
+  wait 2>/dev/null
+}
+on_interrupt() {
+  trap - INT TERM HUP
+  stop_lanes
+  say "interrupted; the stages above were run, the others not"
+  exit "$status_interrupted"
+}
+trap on_interrupt INT TERM HUP
+trap 'rm -rf "$logs"' EXIT
+
+scripts/install-deps.sh || exit "$status_own_failure"
+
+started=$SECONDS
+for i in "${!names[@]}"; do
+  lane="${lanes[$i]}"
+  if [ "$lane" = here ]; then
+    run_stage "$i"
+  elif [[ " ${lane_names[*]} " != *" $lane "* ]]; then
+    set -m
+    run_lane "$lane" >"$logs/lane-${#lane_names[@]}" 2>&1 &
+    set +m
+    lane_pids+=("$!") lane_names+=("$lane") lane_starts+=("$SECONDS")
+    echo "== $lane: started beside the others; its output follows when it has ended"
+  fi
 done
 
-if [ "$status" -eq 0 ]; then echo "== all tests passed"; else echo "== some tests FAILED"; fi
-exit "$status"
+for l in "${!lane_names[@]}"; do
+  wait "${lane_pids[$l]}"
+  echo "== ${lane_names[$l]}: ended after $((SECONDS - lane_starts[l])) s; what it printed:"
+  cat "$logs/lane-$l"
+done
+
+echo "== results, $((SECONDS - started)) s in all"
+failed=()
+for name in "${names[@]}"; do
+  outcome="" seconds=""
+  read -r outcome seconds < <(awk -v name="$name" '$1 == name { print $2, $3 }' "$results")
+  printf '   %-20s %-8s %4s s\n' "$name" "${outcome:-not-run}" "${seconds:-0}"
+  [ "${outcome:-}" = passed ] || failed+=("$name")
+done
+if [ "${#failed[@]}" -eq 0 ]; then
+  echo "== all stages passed"
+  exit "$status_passed"
+fi
+echo "== some stages FAILED or did not run: ${failed[*]}"
+exit "$status_failed"

@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
 # Runs the validator's full run on vagrel.dll several times in a row with busy processes beside
-# it, the way a loaded machine runs it, and prints each run's seed and verdicts. Exits non-zero
-# when any run fails. Builds the windows preset first if needed.
+# it, the way a loaded machine runs it, and prints each run's seed and verdicts. Builds the
+# windows preset first if needed.
 #   scripts/validate-under-load.sh [RUNS] [BUSY-PROCESSES]     (defaults: 10 and 4)
+# Exit status 0 when every run passed, 1 when one failed, 5 when it could not run.
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
-root="$(pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root" || exit "$status_own_failure"
 runs="${1:-10}"
 busy="${2:-4}"
 
-if ! { cmake --preset windows >/dev/null &&
-       cmake --build --preset windows --target vagrel vagrel-validate >/dev/null; }; then
-  echo "validate-under-load: building vagrel.dll and vagrel-validate.exe failed" >&2
-  exit 1
-fi
+build windows vagrel vagrel-validate || fail "building vagrel.dll and vagrel-validate.exe failed"
 
 # The programs run from a copy, so that a build meanwhile cannot change them under the runs.
 work="$(mktemp -d)"
 cp build/windows/vagrel.dll build/windows/vagrel-validate.exe "$work/"
 
-# shellcheck source=scripts/wine-session.sh
-. scripts/wine-session.sh
 busy_pids=()
 stop() {
   for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -28,7 +24,7 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-wine_session_start "$root/build/windows" || exit 1
+wine_session_start "$root/build/windows" || exit "$status_own_failure"
 
 for _ in $(seq 1 "$busy"); do
   (while :; do :; done) &
@@ -40,14 +36,14 @@ failed=0
 for run in $(seq 1 "$runs"); do
   seed="$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')"
   start="$(date +%s)"
-  output="$(wine "$work/vagrel-validate.exe" "$work/vagrel.dll" --vagrel --seed "$seed" 2>&1)"
+  output="$(wine_console_run wine "$work/vagrel-validate.exe" "$work/vagrel.dll" --vagrel --seed "$seed" 2>&1)"
   status=$?
   verdicts="$(printf '%s\n' "$output" | grep -oE '^[a-z-]+ +(PASS|FAIL|CRASH|HANG|SKIP)' | awk '{printf "%s %s, ", $1, $2}')"
-  echo "run $run: seed $seed, exit $status, $(( $(date +%s) - start )) s: ${verdicts%, }"
+  echo "run $run: seed $seed, exit $status, $(($(date +%s) - start)) s: ${verdicts%, }"
   if [ "$status" -ne 0 ]; then
     failed=$((failed + 1))
     printf '%s\n' "$output" | grep -E '^[a-z-]+ +(FAIL|CRASH|HANG)' | sed 's/^/  /'
   fi
 done
 echo "validate-under-load: $failed of $runs runs failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit "$status_failed"

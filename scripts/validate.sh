@@ -4,16 +4,24 @@
 #   scripts/validate.sh --help | --list
 # The plug-in's path is taken as typed, from the folder you run it in. Builds what is missing,
 # starts a virtual display when DISPLAY is not set (and the Wine prefix in build/windows), and
-# exits with the validator's status: 0 no check failed, 1 one did, 2 wrong arguments, 3 the
-# plug-in cannot be checked at all.
+# exits with the validator's status (host/common/exit_status.h): 0 no check failed, 1 one did,
+# 2 wrong arguments, 3 the plug-in cannot be used at all, 5 the validator's own failure; or 5
+# when the tools could not be installed, the validator built or the display started, and 130 when
+# interrupted before the verdict.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/windows"
-
-fail() {
-  echo "validate: $*" >&2
-  exit 3
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck disable=SC2317 # the trap's
+on_interrupt() {
+  if [ "$phase" = before ]; then
+    say "interrupted before the validator started; nothing was checked"
+    exit "$status_interrupted"
+  fi
+  wine_console_interrupt
 }
+phase=before
+trap on_interrupt INT TERM HUP
+build="$root/build/windows"
 
 # The plug-in's path as the user typed it becomes an absolute one, which Wine maps to its Z:
 # drive; the values of the options stay as they are.
@@ -30,14 +38,17 @@ for arg in "$@"; do
   args+=("$arg")
 done
 
-# shellcheck source=scripts/wine-session.sh
-. "$root/scripts/wine-session.sh"
-(cd "$root" && scripts/install-deps.sh) || fail "installing the tools failed"
-build_targets windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
+(cd "$root" && scripts/install-deps.sh) >&2 || fail "installing the tools failed"
+build windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
+wine_session_use "$build" || exit "$status_own_failure"
 
-wine_use_prefix "$build"
-if [ -z "${DISPLAY:-}" ]; then
-  trap wine_session_stop EXIT
-  wine_session_start "$build" || fail "the virtual display could not be started"
+phase=validator
+wine_console_start wine "$build/vagrel-validate.exe" "${args[@]}" ||
+  fail "no temporary folder for the validator's output"
+wine_console_wait
+status=$?
+if wine_console_interrupted; then
+  say "interrupted before the verdict; the checks above ran, the others not"
+  exit "$status_interrupted"
 fi
-wine "$build/vagrel-validate.exe" "${args[@]}"
+exit "$status"

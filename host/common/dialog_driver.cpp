@@ -120,7 +120,7 @@ void DialogUser::postAndSettle(const std::vector<Posted>& messages) const {
     giveUp("the dialog closed before the user was done");
   for (const Posted& m : messages) PostMessageW(m.target, m.message, m.wParam, m.lParam);
   const std::uint32_t marker = ++driver_.markerSent_;
-  PostMessageW(driver_.markerWindow_, markerMessage, marker, 0);
+  PostMessageW(driver_.handle(), markerMessage, marker, 0);
   const auto deadline = Clock::now() + driver_.patience_;
   // A key that ends the dialog ends its message loop too; the marker then waits for the host.
   while (driver_.markerSeen_.load() < marker && IsWindow(dialog_) && !driver_.callReturned()) {
@@ -149,7 +149,7 @@ void DialogUser::requestClose() const { postAndSettle({{dialog_, WM_SYSCOMMAND, 
 
 void DialogUser::onHostThread(const std::function<void()>& work) const {
   // Sent, not posted: it runs before anything still queued, and the user waits for it.
-  SendMessageW(driver_.markerWindow_, hostWorkMessage, 0, reinterpret_cast<LPARAM>(&work));
+  SendMessageW(driver_.handle(), hostWorkMessage, 0, reinterpret_cast<LPARAM>(&work));
 }
 
 void DialogUser::giveUp(const std::string& why) const { throw GaveUp(why); }
@@ -181,7 +181,7 @@ bool DialogUser::typeOnce(HWND field, const std::string& text, bool thenTab, Typ
   if (focusOf(driver_.hostThread_) != field) return false;
   driver_.fieldStates_.clear();
   driver_.watchedField_ = field;
-  const Posted note{driver_.markerWindow_, noteFieldMessage, 0, 0};
+  const Posted note{driver_.handle(), noteFieldMessage, 0, 0};
   std::vector<Posted> keys{{field, EM_SETSEL, 0, -1}, {field, WM_CHAR, VK_BACK, 1}, note};
   const std::wstring wide = widen(text);
   for (wchar_t c : wide) {
@@ -222,16 +222,8 @@ bool DialogUser::typeOnce(HWND field, const std::string& text, bool thenTab, Typ
 
 DialogDriver::DialogDriver(std::wstring title, std::chrono::milliseconds patience)
     : title_(std::move(title)), patience_(patience), hostThread_(GetCurrentThreadId()) {
-  WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = markerProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = markerWindowClass;
-  RegisterClassW(&windowClass);  // fails harmlessly when a driver before this one registered it
-  markerWindow_ = CreateWindowW(markerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                windowClass.hInstance, nullptr);
-  if (markerWindow_ == nullptr)
+  if (!createWindow({markerWindowClass}, L"", 0, {}, HWND_MESSAGE))
     throw std::runtime_error("the dialog driver's window could not be made");
-  SetWindowLongPtrW(markerWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   markerHandled_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   // Plain events made here: the C++ run-time's locks make theirs when they are first contended,
   // which a host measuring its handles would count against the plug-in.
@@ -250,44 +242,39 @@ DialogDriver::~DialogDriver() {
   WaitForSingleObject(thread_, INFINITE);
   CloseHandle(thread_);
   CloseHandle(workArmed_);
-  DestroyWindow(markerWindow_);
   CloseHandle(markerHandled_);
   CloseHandle(runDone_);
 }
 
-LRESULT CALLBACK DialogDriver::markerProcedure(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-  auto* driver = reinterpret_cast<DialogDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (driver != nullptr && message == markerMessage) {
-    const auto marker = static_cast<std::uint32_t>(wParam);
-    if (marker > driver->markerSeen_.load()) driver->markerSeen_ = marker;
-    SetEvent(driver->markerHandled_);
-    return 0;
+LRESULT DialogDriver::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case markerMessage: onMarker(static_cast<std::uint32_t>(wParam)); return 0;
+    case noteFieldMessage: onNoteField(); return 0;
+    case hostWorkMessage: (*reinterpret_cast<const std::function<void()>*>(lParam))(); return 0;
+    default: return defaultHandling(message, wParam, lParam);
   }
-  if (driver != nullptr && message == noteFieldMessage) {
-    // On the host's thread, as its queue reaches this point: the field answers at once.
-    const HWND field = driver->watchedField_.load();
-    FieldState state;
-    wchar_t text[256] = {};
-    GetWindowTextW(field, text, 256);
-    state.text = text;
-    DWORD start = 0, end = 0;
-    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    state.selectionStart = start;
-    state.selectionEnd = end;
-    driver->fieldStates_.push_back(std::move(state));
-    return 0;
-  }
-  if (driver != nullptr && message == hostWorkMessage) {
-    (*reinterpret_cast<const std::function<void()>*>(lParam))();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
 }
 
-DialogRun DialogDriver::drive(const std::function<void()>& call,
-                              const std::function<void(DialogUser&)>& user) {
+void DialogDriver::onMarker(std::uint32_t marker) {
+  if (marker > markerSeen_.load()) markerSeen_ = marker;
+  SetEvent(markerHandled_);
+}
+
+// On the host's thread, as its queue reaches this point: the field answers at once.
+void DialogDriver::onNoteField() {
+  const HWND field = watchedField_.load();
+  FieldState state;
+  wchar_t text[256] = {};
+  GetWindowTextW(field, text, 256);
+  state.text = text;
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  state.selectionStart = start;
+  state.selectionEnd = end;
+  fieldStates_.push_back(std::move(state));
+}
+
+DialogRun DialogDriver::drive(const std::function<void()>& call, const DialogScript& user) {
   user_ = user ? &user : nullptr;
   result_ = {};
   callReturned_ = false;

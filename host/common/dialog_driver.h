@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/window_base.h"
 #include "resources/resource_ids.h"
 
 // The parameter dialog's four fields in their tab order.
@@ -88,10 +89,14 @@ class DialogUser {
   HWND dialog_;
 };
 
+// What the user does once a window of the call is open; the steps it takes may throw (giveUp).
+using DialogScript = std::function<void(DialogUser&)>;
+
 // The visible top-level windows of `thread`; with a title, only its dialogs of that title.
 std::vector<HWND> visibleThreadWindows(DWORD thread, const std::wstring& dialogTitle = {});
 std::wstring windowTitle(HWND window);
 
+// How the user's part in one call went: a part of the call's result (plugin_call.h).
 struct DialogRun {
   bool dialogSeen = false;
   std::vector<std::string> titles;            // of each window the call showed, in order
@@ -101,7 +106,8 @@ struct DialogRun {
   std::string error;      // empty when the user's part ran to its end
 };
 
-class DialogDriver {
+// Its window only receives messages: the markers and the work it sends the host's thread.
+class DialogDriver : private WindowBase<DialogDriver> {
  public:
   // Made on the host's thread, which is the thread whose dialogs it drives. `patience` bounds
   // every wait: for the dialog to appear, for a key to be handled, for the dialog to close.
@@ -118,11 +124,14 @@ class DialogDriver {
   // `user` returns the dialog must close within the driver's patience, or it is cancelled and
   // that is the error. Without `user` no dialog is expected: one that appears is recorded and
   // cancelled.
-  DialogRun drive(const std::function<void()>& call, const std::function<void(DialogUser&)>& user);
+  DialogRun drive(const std::function<void()>& call, const DialogScript& user);
 
  private:
   friend class DialogUser;
-  static LRESULT CALLBACK markerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class WindowBase<DialogDriver>;
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void onMarker(std::uint32_t marker);
+  void onNoteField();
   static DWORD WINAPI serve(void* self);
   void run();
   bool answerOneWindow();  // false when no window came, or the user's part ended in an error
@@ -134,7 +143,6 @@ class DialogDriver {
   std::vector<HWND> hostWindows_;  // visible before the call: not the call's
   std::chrono::milliseconds patience_;
   DWORD hostThread_;
-  HWND markerWindow_ = nullptr;
   HANDLE markerHandled_ = nullptr;
   std::atomic<std::uint32_t> markerSent_{0};
   std::atomic<std::uint32_t> markerSeen_{0};
@@ -154,7 +162,7 @@ class DialogDriver {
   HANDLE workArmed_ = nullptr;
   HANDLE runDone_ = nullptr;
   std::atomic<bool> quit_{false};
-  const std::function<void(DialogUser&)>* user_ = nullptr;
+  const DialogScript* user_ = nullptr;
   std::chrono::steady_clock::time_point callStart_;
   DialogRun result_;
   HANDLE thread_ = nullptr;

@@ -48,11 +48,16 @@ extern "C" std::uint32_t vagrelCallEntryThunk(XmodelerEntry entry, HostWindowHan
                                               std::int32_t* stackMoved,
                                               std::int32_t* registersChanged);
 
-EntryCall callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored,
-                    HostInterface* host) {
-  EntryCall call;
+EntryFrame callEntry(XmodelerEntry entry, HostWindowHandle window, std::int32_t ignored,
+                     HostInterface* host, const FloatingPointControl* control) {
+  EntryFrame frame;
   std::int32_t changed = 0;
-  call.returned = vagrelCallEntryThunk(entry, window, ignored, host, &call.stackMoved, &changed);
-  call.registersKept = changed == 0;
-  return call;
+  const FloatingPointControl callers = floatingPointControl();
+  if (control != nullptr) setFloatingPointControl(*control);
+  frame.controlBefore = floatingPointControl();
+  frame.returned = vagrelCallEntryThunk(entry, window, ignored, host, &frame.stackMoved, &changed);
+  frame.controlAfter = floatingPointControl();
+  if (control != nullptr) setFloatingPointControl(callers);
+  frame.registersKept = changed == 0;
+  return frame;
 }

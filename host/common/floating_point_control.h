@@ -15,8 +15,10 @@ struct FloatingPointControl {
 // (bits 10-11) and in MXCSR (bits 13-14).
 inline constexpr const char* roundingModeNames[] = {"nearest", "down", "up", "zero"};
 inline constexpr std::uint16_t x87RoundingShift = 10;
+inline constexpr std::uint16_t x87RoundingBits = 0x0C00;
 inline constexpr std::uint16_t x87PrecisionBits = 0x0300;  // 00: 24-bit, 10: 53-bit, 11: 64-bit
 inline constexpr std::uint32_t mxcsrRoundingShift = 13;
+inline constexpr std::uint32_t mxcsrRoundingBits = 0x6000;
 inline constexpr std::uint32_t flushToZero = 0x8000;
 inline constexpr std::uint32_t denormalsAreZero = 0x0040;
 // Only MXCSR's upper bits are settings; its low six bits are exception flags that any inexact

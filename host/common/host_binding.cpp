@@ -39,7 +39,7 @@ void fillEntryPoints(std::size_t index, HostInterface& record, std::index_sequen
   ((index == I ? EntryPoints<I>::fill(record) : void()), ...);
 }
 
-std::string counts(std::int32_t vertices, std::int32_t edges) {
+std::string countsText(std::int32_t vertices, std::int32_t edges) {
   return std::to_string(vertices) + " vertices and " + std::to_string(edges) + " edges";
 }
 
@@ -81,6 +81,7 @@ void HostBinding::beginCall() {
   edgesAtBegin_ = *storage_.edgeCount;
   for (std::int64_t& n : calls_) n = 0;
   appendVertexCalls_ = 0;
+  appendsCarriedOut_ = 0;
   hasPrevious_ = false;
   hostFaulted_ = false;
   breaches_.clear();
@@ -96,15 +97,29 @@ void HostBinding::endCall(bool result) {
   const bool changed = modelChanged();
   const auto what = [&] {
     return "the call returned " + std::string(result ? "true" : "false") + " with " +
-           counts(*storage_.vertexCount, *storage_.edgeCount) + " in the model (" +
-           counts(verticesAtBegin_, edgesAtBegin_) + " before it) after " +
+           countsText(*storage_.vertexCount, *storage_.edgeCount) + " in the model (" +
+           countsText(verticesAtBegin_, edgesAtBegin_) + " before it) after " +
            std::to_string(notifications()) + " notifyModelChanged";
   };
-  // A second notification was reported when it came.
-  if (notifications() <= 1 && changed != (notifications() == 1)) {
+  // A cancel asks the host for nothing; an append the host carried out added to the model.
+  const bool askedNothing = calls_[HostCall::reserveVertices] + calls_[HostCall::appendVertex] +
+                                calls_[HostCall::reserveEdges] + calls_[HostCall::appendEdge] ==
+                            0;
+  const bool added = appendsCarriedOut_ > 0;
+  const std::int64_t told = notifications();
+  // Where refusals or a host fault made the model's change differ from what the plug-in's own
+  // appends did, its notification and result harm no host either way; only the good practice,
+  // to report the model's change, is broken. A second notification was reported when it came.
+  if ((told == 0 && added) || (told == 1 && askedNothing)) {
     breach(hostrule::notifyOnceWhenChanged, what());
+  } else if (told <= 1 && changed != (told == 1)) {
+    breach(hostrule::notifyExactlyWhenChanged, what());
   }
-  if (result != changed) breach(hostrule::resultTellsChange, what());
+  if (result ? askedNothing : added) {
+    breach(hostrule::resultTellsChange, what());
+  } else if (result != changed) {
+    breach(hostrule::resultExactlyWhenChanged, what());
+  }
 }
 
 void HostBinding::breach(const char* rule, std::string what) {
@@ -117,7 +132,7 @@ void HostBinding::breach(const char* rule, std::string what) {
 
 std::string HostBinding::context(const HostCall& call) const {
   std::string what = describe(call) + " with " +
-                     counts(*storage_.vertexCount, *storage_.edgeCount) + " in the model";
+                     countsText(*storage_.vertexCount, *storage_.edgeCount) + " in the model";
   what += hasPrevious_ ? ", after " + describe(previous_) : ", the call's first";
   return what;
 }
@@ -185,6 +200,9 @@ void HostBinding::checkAfter(const HostCall& call, std::int32_t verticesBefore,
   }
   if (*storage_.vertexCount > 0 && *storage_.vertexList == nullptr) asked = false;
   if (!asked) hostFaulted_ = true;
+  if (asked && (call.kind == HostCall::appendVertex || call.kind == HostCall::appendEdge)) {
+    ++appendsCarriedOut_;
+  }
 }
 
 void HostBinding::forward(const HostCall& call) {
@@ -204,4 +222,14 @@ void HostBinding::forward(const HostCall& call) {
   } catch (...) {
     ++hostFailures_;
   }
+}
+
+HostCallCounts HostBinding::counts() const {
+  return {calls_[HostCall::reserveVertices],
+          calls_[HostCall::appendVertex],
+          calls_[HostCall::reserveEdges],
+          calls_[HostCall::appendEdge],
+          calls_[HostCall::notifyModelChanged],
+          breaches_,
+          breachCount_};
 }

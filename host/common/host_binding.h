@@ -4,7 +4,7 @@
 //
 // A host keeps only its own policy (how its array grows, where it keeps it, what it refuses,
 // what it counts); the binding fills in the record, leads every call to the host it was made
-// for, logs the calls if asked and checks each one against the rules of plugin/host_interface.h
+// for, logs the calls if asked and checks each one against the rules of plugin/host_contract.h
 // as it arrives, so that a model of ten million vertices is checked without a log.
 //
 // Portable: the validator, the reference host, the test fixtures and the benchmarks' host all
@@ -70,6 +70,18 @@ struct ContractBreach {
   std::string what;  // the call and the model's counts when it came
 };
 
+// What the host saw of the plug-in's calls into it during one call of the plug-in.
+struct HostCallCounts {
+  std::int64_t reserveVertices = 0;
+  std::int64_t appendVertex = 0;
+  std::int64_t reserveEdges = 0;
+  std::int64_t appendEdge = 0;
+  std::int64_t notifyModelChanged = 0;
+  // The rules of the contract the plug-in broke: the first of each, and how many calls broke one.
+  std::vector<ContractBreach> breaches;
+  std::int64_t breachCount = 0;
+};
+
 class HostBinding {
  public:
   // The record leads to `host` from now on; at most `simultaneousBindings` exist at once.
@@ -110,6 +122,8 @@ class HostBinding {
   std::int64_t breachCount() const { return breachCount_; }
   // Whether the model changed since `beginCall`, by its counts.
   bool modelChanged() const;
+  // The calls and the breaches of this call so far.
+  HostCallCounts counts() const;
   // Calls the host's own function threw out of: the call was dropped there, and the plug-in
   // carried on as if the host had refused.
   std::int64_t hostFailures() const { return hostFailures_; }
@@ -140,6 +154,7 @@ class HostBinding {
   std::int32_t edgesAtBegin_ = 0;
   std::int64_t calls_[HostCall::kinds] = {};
   std::int32_t appendVertexCalls_ = 0;
+  std::int64_t appendsCarriedOut_ = 0;  // appends after which the host was as they asked
   bool hasPrevious_ = false;
   HostCall previous_{HostCall::notifyModelChanged};
   std::int32_t previousVertices_ = 0;  // the counts when the previous call came

@@ -1,23 +1,20 @@
 #include "host/common/no_access_record.h"
 
-#include <windows.h>
-
 #include <stdexcept>
 
-namespace {
-constexpr std::size_t pageSize = 4096;
-static_assert(sizeof(HostInterface) <= pageSize);
-}  // namespace
+#include "host/common/pages.h"
 
 NoAccessRecord::NoAccessRecord() {
-  void* page = VirtualAlloc(nullptr, pageSize, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
+  if (sizeof(HostInterface) > pageSize()) throw std::logic_error("a record larger than a page");
+  void* page = allocatePages(pageSize());
   if (page == nullptr) throw std::runtime_error("no address space for a no-access page");
+  denyAccess(page, pageSize());
   record_ = static_cast<HostInterface*>(page);
 }
 
-NoAccessRecord::~NoAccessRecord() { VirtualFree(record_, 0, MEM_RELEASE); }
+NoAccessRecord::~NoAccessRecord() { releasePages(record_, pageSize()); }
 
 bool NoAccessRecord::contains(std::uintptr_t address) const {
   const auto begin = reinterpret_cast<std::uintptr_t>(record_);
-  return address >= begin && address < begin + pageSize;
+  return address >= begin && address < begin + pageSize();
 }

@@ -7,20 +7,16 @@
 
 #include <functional>
 
-class PlainHostWindow {
- public:
-  explicit PlainHostWindow(const char* title, RECT place = {200, 150, 680, 510});
-  ~PlainHostWindow();
-  PlainHostWindow(const PlainHostWindow&) = delete;
-  PlainHostWindow& operator=(const PlainHostWindow&) = delete;
+#include "host/common/window_base.h"
 
-  // Null when the window could not be made: without a display, for one.
-  HWND handle() const { return window_; }
-  // The window's procedure, which a call of a plug-in must leave in place.
-  static WNDPROC procedure();
+class PlainHostWindow : public WindowBase<PlainHostWindow> {
+ public:
+  // handle() is null when the window could not be made: without a display, for one.
+  explicit PlainHostWindow(const wchar_t* title, RECT place = {200, 150, 680, 510});
 
   std::function<LRESULT(WPARAM, LPARAM)> onAppMessage;
 
  private:
-  HWND window_ = nullptr;
+  friend class WindowBase<PlainHostWindow>;
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/file_name.h"
 #include "host/common/pe_image.h"
 #include "host/common/text.h"
 
@@ -73,7 +74,7 @@ std::wstring findMissing(const std::wstring& path, Search& search) {
       }
       const PeImage image = PeImage::fromFile(at.file);
       if (image.problem() != PeImage::Problem::none) continue;
-      const std::wstring name = at.file.substr(at.file.find_last_of(L"\\/") + 1);
+      const std::wstring name = fileNameOf(at.file);
       for (const std::wstring& library : importedLibraries(image)) {
         const std::wstring where = locate(library);
         const std::wstring chain = depth == 0 ? L"" : L", which " + name + L" needs" + at.chain;
@@ -90,6 +91,28 @@ std::wstring findMissing(const std::wstring& path, Search& search) {
 }
 
 std::wstring number(std::uint64_t value) { return std::to_wstring(value); }
+
+// GCC's run-time DLLs, which a default mingw-w64 build links against and no host has: what the
+// build of whichever DLL needs one takes instead, in the rest of the sentence about it.
+std::wstring howToDoWithout(const std::wstring& missing) {
+  const std::wstring library = lower(missing.substr(0, missing.find(L',')));
+  const struct {
+    const wchar_t* prefix;
+    const wchar_t* flag;
+  } runTimes[] = {
+      {L"libgcc_s_", L"-static-libgcc"},
+      {L"libstdc++", L"-static-libstdc++ -static-libgcc"},
+      {L"libwinpthread", L"-static"},
+  };
+  for (const auto& runTime : runTimes) {
+    if (library.rfind(runTime.prefix, 0) == 0) {
+      return L"; that is a run-time library of GCC, which hosts do not have: link the DLL that "
+             L"needs it with " +
+             std::wstring(runTime.flag) + L" to build it in";
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -166,7 +189,8 @@ std::wstring problemBeforeLoading(const std::wstring& path) {
   if (!missing.empty()) {
     return L"needs " + missing +
            L", which is missing: the loader finds it nowhere it looks (beside the host program, "
-           L"in the system folders, in the current folder, on PATH)";
+           L"in the system folders, in the current folder, on PATH)" +
+           howToDoWithout(missing);
   }
   return {};
 }
@@ -174,8 +198,10 @@ std::wstring problemBeforeLoading(const std::wstring& path) {
 std::wstring problemOfFailedLoad(const std::wstring& path, DWORD error) {
   if (error == ERROR_MOD_NOT_FOUND || error == ERROR_DLL_NOT_FOUND) {
     const std::wstring missing = missingLibrary(path);
-    if (!missing.empty())
-      return L"could not be loaded: it needs " + missing + L", which is missing";
+    if (!missing.empty()) {
+      return L"could not be loaded: it needs " + missing + L", which is missing" +
+             howToDoWithout(missing);
+    }
     return L"could not be loaded: a DLL it needs, or one of theirs, is missing";
   }
   if (error == ERROR_BAD_EXE_FORMAT) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/common/file_name.h"
+#include "host/common/file_paths.h"
 #include "host/common/text.h"
 
 namespace {
@@ -12,13 +14,10 @@ namespace {
 // settings, kept per program name, when the program makes its first window.
 bool setX11Setting(const char* name, const char* value) {
   if (!runningUnderWine()) return true;
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string program(path, length);
-  program = program.substr(program.find_last_of("\\/") + 1);
-  const std::string key = "Software\\Wine\\AppDefaults\\" + program + "\\X11 Driver";
+  const std::wstring key =
+      L"Software\\Wine\\AppDefaults\\" + fileNameOf(moduleFile()) + L"\\X11 Driver";
   HKEY handle = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                       &handle, nullptr) != ERROR_SUCCESS) {
     return false;
   }

@@ -16,8 +16,8 @@ int main(int count, char** raw) {
   HostArguments arguments;
   if (const std::string problem = readHostArguments(args, arguments); !problem.empty()) {
     std::fprintf(stderr, "%s\n", argumentErrorLine(problem).c_str());
-    return 2;
+    return exitArguments;
   }
-  if (arguments.help) std::fputs(hostUsage, stdout);
-  return 0;
+  if (arguments.help) std::fputs(hostHelp().c_str(), stdout);
+  return exitSuccess;
 }

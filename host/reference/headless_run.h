@@ -11,9 +11,13 @@
 #include "host/reference/host_document.h"
 
 // The run with the arguments given, in the window `view`, which shows `document`. Returns the
-// process exit code (hostExit); prints one summary line on standard output, or the failure on
+// process's exit status; prints one summary line on standard output, or the failure on
 // standard error in one line that also says what became of the folder.
 int runHeadless(HostDocument& document, HWND view, const HostArguments& arguments);
 
-// A run that cannot begin, for instance for want of a plug-in: the failure in the same words.
-int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem);
+// A run that cannot begin, for want of a plug-in or a window: the failure in the same words;
+// returns `status`.
+int failHeadlessRun(const HeadlessOptions& options, const std::wstring& problem, ExitStatus status);
+
+// What an interruption of the run prints (interruption.h), in the same words.
+std::string interruptedLine(const HeadlessOptions& options);

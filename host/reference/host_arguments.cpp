@@ -1,12 +1,14 @@
 #include "host/reference/host_arguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <system_error>
 
 #include "host/common/clock_second.h"
 #include "host/reference/result_folder.h"
+
+namespace {
 
 const char hostUsage[] =
     "usage: bash scripts/run.sh [PLUGIN.dll] [--reference-length L] [--cursor X Y Z]\n"
@@ -23,10 +25,7 @@ const char hostUsage[] =
     "and the command that makes it again. --clock-second shows the plug-in that second as the\n"
     "current time during the call. --timeout bounds the plug-in's call (default 60 s);\n"
     "--timings prints where the time went. An argument given twice counts the last time.\n"
-    "Exit status: 0 done, 1 a step failed, 2 wrong arguments, 3 the plug-in did not return\n"
-    "in time, 130 interrupted.\n";
-
-namespace {
+    "A run that fails leaves the folder as it was.\n";
 
 bool parseNumber(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
@@ -35,10 +34,9 @@ bool parseNumber(const std::string& text, double& value) {
 }
 
 bool parseInteger(const std::string& text, std::int32_t& value) {
-  const auto whole = parseWholeNumber(text);
-  if (!whole || *whole < INT32_MIN || *whole > INT32_MAX) return false;
-  value = static_cast<std::int32_t>(*whole);
-  return true;
+  const auto whole = parseWholeNumber(text, INT32_MIN, INT32_MAX);
+  if (whole) value = static_cast<std::int32_t>(*whole);
+  return whole.has_value();
 }
 
 const std::string clockSecondRange =
@@ -46,129 +44,96 @@ const std::string clockSecondRange =
     std::to_string(earliestClockSecond) + " (" + utcText(earliestClockSecond) + ") to " +
     std::to_string(latestClockSecond) + " (" + utcText(latestClockSecond) + ")";
 
-struct Option {
-  const char* name;
-  std::size_t values;
-  std::string takes;  // what its values are, for the message when they are missing or wrong
-  bool headlessOnly;
-  // False when a value is not what the option takes.
-  std::function<bool(const std::string* values, HostArguments& a)> apply;
-};
+// The options from this one on are for the headless run alone.
+constexpr char firstHeadlessOption[] = "--vertices";
 
-const std::vector<Option>& options() {
-  static const std::vector<Option> table = {
-      {"--help", 0, "", false, [](const std::string*, HostArguments& a) { return a.help = true; }},
-      {"--headless", 0, "", false,
-       [](const std::string*, HostArguments& a) { return a.headless = true; }},
-      {"--reference-length", 1, "a number of model units, such as 100", false,
+const std::vector<Option<HostArguments>>& options() {
+  static const std::vector<Option<HostArguments>> table = {
+      {"--help", 0, "", [](const std::string*, HostArguments& a) { return a.help = true; }},
+      {"--plugin", 1, "the plug-in's file",
+       [](const std::string* v, HostArguments& a) {
+         a.plugin = v[0];
+         return !v[0].empty();
+       }},
+      {"--headless", 0, "", [](const std::string*, HostArguments& a) { return a.headless = true; }},
+      {"--reference-length", 1, "a number of model units, such as 100",
        [](const std::string* v, HostArguments& a) { return parseNumber(v[0], a.referenceLength); }},
-      {"--cursor", 3, "three whole numbers, X Y Z, each from -2147483648 to 2147483647", false,
+      {"--cursor", 3, "three whole numbers, X Y Z, each from -2147483648 to 2147483647",
        [](const std::string* v, HostArguments& a) {
          return parseInteger(v[0], a.cursor[0]) && parseInteger(v[1], a.cursor[1]) &&
                 parseInteger(v[2], a.cursor[2]);
        }},
-      {"--vertices", 1, "the text to type into the vertex count field", true,
+      {firstHeadlessOption, 1, "the text to type into the vertex count field",
        [](const std::string* v, HostArguments& a) {
          a.run.vertexText = v[0];
          return true;
        }},
-      {"--ratios", 3, "three texts to type into the R/L, F/B and U/D fields", true,
+      {"--ratios", 3, "three texts to type into the R/L, F/B and U/D fields",
        [](const std::string* v, HostArguments& a) {
          for (std::size_t k = 0; k < 3; ++k) a.run.ratioTexts[k] = v[k];
          return true;
        }},
-      {"--clock-second", 1, clockSecondRange, true,
+      {"--clock-second", 1, clockSecondRange,
        [](const std::string* v, HostArguments& a) {
-         a.run.clockSecond = parseWholeNumber(v[0]);
-         return a.run.clockSecond && *a.run.clockSecond >= earliestClockSecond &&
-                *a.run.clockSecond <= latestClockSecond;
+         a.run.clockSecond = parseWholeNumber(v[0], earliestClockSecond, latestClockSecond);
+         return a.run.clockSecond.has_value();
        }},
-      {"--out", 1, "a folder", true,
+      {"--out", 1, "a folder",
        [](const std::string* v, HostArguments& a) {
          a.run.outFolder = v[0];
          a.run.outGiven = true;
          return !v[0].empty();
        }},
-      {"--dialog-shot", 1, "a file name for the picture of the dialog", true,
+      {"--dialog-shot", 1, "a file name for the picture of the dialog",
        [](const std::string* v, HostArguments& a) {
          a.run.dialogScreenshot = v[0];
          return !v[0].empty();
        }},
-      {"--timeout", 1, "a whole number of seconds from 1 to 3600", true,
+      {"--timeout", 1, "a whole number of seconds from 1 to 3600",
        [](const std::string* v, HostArguments& a) {
-         std::int32_t seconds = 0;
-         if (!parseInteger(v[0], seconds) || seconds < 1 || seconds > 3600) return false;
-         a.run.timeoutSeconds = seconds;
-         return true;
+         const auto seconds = parseWholeNumber(v[0], 1, 3600);
+         if (seconds) a.run.timeoutSeconds = static_cast<int>(*seconds);
+         return seconds.has_value();
        }},
-      {"--timings", 0, "", true,
+      {"--timings", 0, "",
        [](const std::string*, HostArguments& a) { return a.run.timings = true; }},
-      {"--plugin", 1, "the plug-in's file", false,
-       [](const std::string* v, HostArguments& a) {
-         a.plugin = v[0];
-         return !v[0].empty();
-       }},
   };
   return table;
 }
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
+std::string takePlugin(const std::string& word, HostArguments& arguments) {
+  if (!arguments.plugin.empty())
+    return "one plug-in file only: " + inQuotes(arguments.plugin) + " and " + inQuotes(word);
+  arguments.plugin = word;
+  return {};
+}
+
+bool isHeadlessOption(const std::string& name) {
+  const auto& table = options();
+  const auto first = std::find_if(table.begin(), table.end(), [](const auto& option) {
+    return std::string(option.name) == firstHeadlessOption;
+  });
+  return std::any_of(first, table.end(), [&](const auto& option) { return name == option.name; });
+}
+
 std::string parse(const std::vector<std::string>& args, HostArguments& a) {
-  bool pluginGiven = false;
-  std::vector<std::string> headlessOnly;  // given, but they mean something only headless
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "/?") {
-      a.help = true;
-      continue;
-    }
-    const Option* option = nullptr;
-    for (const Option& candidate : options()) {
-      if (arg == candidate.name) option = &candidate;
-    }
-    if (option == nullptr) {
-      if (!arg.empty() && arg[0] == '-') return arg + " is not an argument of the host";
-      if (pluginGiven)
-        return "one plug-in file only: " + inQuotes(a.plugin) + " and " + inQuotes(arg);
-      a.plugin = arg;
-      pluginGiven = true;
-      continue;
-    }
-    const std::string name = option->name;
-    if (args.size() - i - 1 < option->values) {
-      return name + " takes " + option->takes + "; " + std::to_string(args.size() - i - 1) +
-             " given";
-    }
-    if (!option->apply(&args[i + 1], a)) {
-      std::string given;
-      for (std::size_t k = 1; k <= option->values; ++k) {
-        if (k > 1) given += ' ';
-        given += inQuotes(args[i + k]);
-      }
-      return name + " takes " + option->takes + ", not " + given;
-    }
-    if (name == "--plugin") pluginGiven = true;
-    if (option->headlessOnly) headlessOnly.push_back(name);
-    i += option->values;
+  std::vector<std::string> given;
+  if (std::string problem =
+          readOptions<HostArguments>(args, options(), "the host", takePlugin, a, &given);
+      !problem.empty()) {
+    return problem;
   }
-  if (!a.headless && !headlessOnly.empty()) {
-    return headlessOnly.front() +
-           " is for the headless run: add --headless (the window has the menu instead)";
+  if (a.headless) return {};
+  for (const std::string& name : given) {
+    if (isHeadlessOption(name))
+      return name + " is for the headless run: add --headless (the window has the menu instead)";
   }
   return {};
 }
 
 }  // namespace
-
-std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return {};
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const std::from_chars_result read = std::from_chars(text.data(), end, value);
-  if (read.ec != std::errc() || read.ptr != end) return {};
-  return value;
-}
 
 std::string readHostArguments(const std::vector<std::string>& args, HostArguments& arguments) {
   if (std::string problem = parse(args, arguments); !problem.empty()) return problem;
@@ -180,6 +145,8 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
   }
   return {};
 }
+
+std::string hostHelp() { return hostUsage + exitStatusHelp(); }
 
 std::string argumentErrorLine(const std::string& problem) {
   return "vagrel-host: " + problem + " (" + hostCommand + " --help lists the arguments)";

@@ -12,18 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "host/common/exit_status.h"
+#include "host/common/option_table.h"
+
 // The command a user runs the host with, in the project folder: what the replay line and the
 // messages name.
 inline constexpr char hostCommand[] = "bash scripts/run.sh";
-
-// The host's exit status.
-enum HostExit : int {
-  exitDone = 0,
-  exitFailed = 1,        // a step failed; the result folder is as it was
-  exitArguments = 2,     // wrong arguments; nothing was run
-  exitTimedOut = 3,      // the plug-in did not return within the time limit
-  exitInterrupted = 130  // stopped by Ctrl-C (SIGINT), as a shell counts it
-};
 
 struct HeadlessOptions {
   // Typed over the fields' texts where given; the others are confirmed as the dialog shows them.
@@ -55,7 +49,5 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
 // The line a wrong argument is reported with, the program's name first.
 std::string argumentErrorLine(const std::string& problem);
 
-extern const char hostUsage[];
-
-// The whole number a text holds: an optional minus sign and digits, within 64 bits.
-std::optional<std::int64_t> parseWholeNumber(const std::string& text);
+// The host's --help: its usage, what it does, and its exit statuses.
+std::string hostHelp();

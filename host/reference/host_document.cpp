@@ -7,6 +7,7 @@
 #include "host/common/clock_second.h"
 #include "host/common/dialog_driver.h"
 #include "host/common/text.h"
+#include "host/reference/model_host.h"
 #include "host/reference/obj_file.h"
 #include "host/reference/output_file.h"
 #include "oracle/text_model.h"
@@ -63,52 +64,53 @@ std::wstring counted(std::int64_t count, const wchar_t* one, const wchar_t* many
   return std::to_wstring(count) + L" " + (count == 1 ? one : many);
 }
 
+// The window's line on the last step.
+std::wstring describeStep(const PluginCall& call, bool changed) {
+  const std::wstring added = counted(call.model.verticesAdded, L"vertex", L"vertices") + L", " +
+                             counted(call.model.edgesAdded, L"edge", L"edges");
+  if (call.hostOutOfMemory()) return L"Last path: " + added + L"; " + memoryShortfall(call);
+  if (call.result)
+    return changed ? L"Last path: " + added : L"Last call: confirmed, but nothing added";
+  return changed ? L"Last call: cancelled, yet it added " + added
+                 : L"Last call: cancelled, model unchanged";
+}
+
 }  // namespace
 
 HostDocument::HostDocument(std::unique_ptr<PluginLibrary> plugin, std::wstring pluginProblem)
     : plugin_(std::move(plugin)), pluginProblem_(std::move(pluginProblem)) {}
 
-PathOutcome HostDocument::makeRandomPath(HWND owner, std::optional<std::int64_t> clockSecond) {
-  PathOutcome outcome;
-  if (!plugin_ || inPluginCall_) return outcome;
-  outcome.replayedSecond = clockSecond;
-  outcome.verticesBefore = model_.vertexCount;
-  outcome.edgesBefore = model_.edgeCount;
+PluginCall HostDocument::makeRandomPath(HWND owner, std::optional<std::int64_t> clockSecond) {
+  if (!plugin_ || inPluginCall_) return {};
+  ModelChange change;
+  change.verticesBefore = model_.vertexCount;
+  change.edgesBefore = model_.edgeCount;
   model_.beginChange();
+  PluginCall call;
   {
     // The record lives exactly as long as the call: the plug-in keeps nothing of it.
-    HostRecord record(model_, [this] { tell(Change::duringCall); });
+    ModelHost host(model_, [this] { tell(Change::duringCall); });
     const ParameterDialogWatch watch;
     inPluginCall_ = true;
-    outcome.secondBefore = std::time(nullptr);
-    const PluginLibrary::Call call = plugin_->makeRandomPath(owner, record.record(), clockSecond);
-    outcome.secondAfter = std::time(nullptr);
+    PluginLibrary::CallOptions options;
+    options.watchClock = true;
+    options.clockSecond = clockSecond;
+    call = plugin_->call(owner, host.record(), options);
     inPluginCall_ = false;
-    outcome.called = !clockSecond || call.clockWatched;
-    outcome.confirmed = call.result;
-    outcome.clockWatched = call.clockWatched;
-    outcome.secondsRead = call.secondsRead;
-    outcome.confirmedTexts = watch.texts();
-    if (!call.secondsRead.empty()) lastSecondRead_ = call.secondsRead.back();
-    record.endCall(call.result);
-    outcome.counts = record.counts();
+    call.confirmedTexts = watch.texts();
+    if (!call.clock.read.empty()) lastSecondRead_ = call.clock.read.back();
+    host.endCall(call.result);
+    call.hostCalls = host.counts();
+    change.failedAllocations = host.failedAllocations();
   }
-  outcome.verticesAdded = model_.vertexCount - outcome.verticesBefore;
-  outcome.edgesAdded = model_.edgeCount - outcome.edgesBefore;
+  change.verticesAdded = model_.vertexCount - change.verticesBefore;
+  change.edgesAdded = model_.edgeCount - change.edgesBefore;
+  call.model = change;
   // A call that adds nothing leaves no empty undo step behind.
-  const bool changed = model_.endChange(pathSecond(outcome));
-  const std::wstring added = counted(outcome.verticesAdded, L"vertex", L"vertices") + L", " +
-                             counted(outcome.edgesAdded, L"edge", L"edges");
-  if (outcome.hostOutOfMemory()) {
-    lastStep_ = L"Last path: " + added + L"; " + memoryShortfall(outcome);
-  } else if (outcome.confirmed) {
-    lastStep_ = changed ? L"Last path: " + added : L"Last call: confirmed, but nothing added";
-  } else {
-    lastStep_ = changed ? L"Last call: cancelled, yet it added " + added
-                        : L"Last call: cancelled, model unchanged";
-  }
+  const bool changed = model_.endChange(pathSecond(call));
+  lastStep_ = describeStep(call, changed);
   tell(changed ? Change::contents : Change::state);
-  return outcome;
+  return call;
 }
 
 bool HostDocument::undo() {
@@ -165,24 +167,25 @@ void HostDocument::setCursor(ModelPosition cursor) {
   tell(Change::cursor);
 }
 
-std::optional<std::int64_t> pathSecond(const PathOutcome& outcome) {
-  if (outcome.replayedSecond) return outcome.replayedSecond;
-  if (outcome.clockWatched && outcome.secondsRead.size() == 1) return outcome.secondsRead.front();
+std::optional<std::int64_t> pathSecond(const PluginCall& call) {
+  if (call.clock.shown) return call.clock.shown;
+  if (call.clock.watched && call.clock.read.size() == 1) return call.clock.read.front();
   return std::nullopt;
 }
 
-std::wstring memoryShortfall(const PathOutcome& outcome) {
+std::wstring memoryShortfall(const PluginCall& call) {
   std::optional<std::int32_t> asked;
-  if (outcome.confirmedTexts) {
-    const auto& t = *outcome.confirmedTexts;
+  if (call.confirmedTexts) {
+    const auto& t = *call.confirmedTexts;
     const std::int32_t total = oracle::convertTexts(t[0], t[1], t[2], t[3], 0.0).vertexTotal;
     asked = total <= 1 ? 1 : total;
   }
-  if (!asked || *asked <= outcome.verticesAdded) {
-    return L"the host ran out of memory after " +
-           counted(outcome.verticesAdded, L"vertex", L"vertices") + L", and the path stops there";
+  const std::int32_t added = call.model.verticesAdded;
+  if (!asked || *asked <= added) {
+    return L"the host ran out of memory after " + counted(added, L"vertex", L"vertices") +
+           L", and the path stops there";
   }
-  return L"the host had memory for " + std::to_wstring(outcome.verticesAdded) + L" of " +
+  return L"the host had memory for " + std::to_wstring(added) + L" of " +
          counted(*asked, L"vertex", L"vertices") + L", and the path stops there";
 }
 

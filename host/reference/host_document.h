@@ -14,30 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/plugin_library.h"
 #include "host/reference/host_model.h"
-#include "host/reference/host_record.h"
-#include "host/reference/plugin_library.h"
-
-// What one call of the plug-in did, as the host saw it.
-struct PathOutcome {
-  bool called = false;     // false: there is no loaded plug-in, or a replay it cannot be shown
-  bool confirmed = false;  // the plug-in's result
-  std::optional<std::int64_t> replayedSecond;  // the second the plug-in's clock showed, if chosen
-  bool clockWatched = false;                   // the host saw what the plug-in read of its clock
-  std::vector<std::int64_t> secondsRead;       // ... and this is what it read
-  std::time_t secondBefore = 0;                // the real time around the call
-  std::time_t secondAfter = 0;
-  std::int32_t verticesBefore = 0;
-  std::int32_t edgesBefore = 0;
-  std::int32_t verticesAdded = 0;
-  std::int32_t edgesAdded = 0;
-  // The texts the user confirmed in the "Make Random Path" dialog, read as it went away.
-  std::optional<std::array<std::string, 4>> confirmedTexts;
-  HostCallCounts counts;
-
-  // The host could not hold all the plug-in asked for: some reservation found no memory.
-  bool hostOutOfMemory() const { return counts.failedAllocations > 0; }
-};
 
 class HostDocument {
  public:
@@ -64,8 +42,8 @@ class HostDocument {
 
   // Calls the plug-in once, on this thread, with `owner` as its dialog's owner; the change it
   // makes becomes one undo step. With `clockSecond` the plug-in's clock shows that second, so
-  // that a path made then is made again.
-  PathOutcome makeRandomPath(HWND owner, std::optional<std::int64_t> clockSecond = {});
+  // that a path made then is made again. The result has every part but the dialog's.
+  PluginCall makeRandomPath(HWND owner, std::optional<std::int64_t> clockSecond = {});
   bool inPluginCall() const { return inPluginCall_; }
 
   // Each false when there was nothing to do or a call is under way; undo and redo throw
@@ -106,11 +84,11 @@ class HostDocument {
 
 // The second that made a path, as far as the host can tell from the call: the one the plug-in
 // read of its clock when it read it once, or the one the host showed it.
-std::optional<std::int64_t> pathSecond(const PathOutcome& outcome);
+std::optional<std::int64_t> pathSecond(const PluginCall& call);
 
 // The host's own words for a call it could not hold in memory ("the host had memory for 8388608
 // of 9999999 vertices"): never the plug-in's fault.
-std::wstring memoryShortfall(const PathOutcome& outcome);
+std::wstring memoryShortfall(const PluginCall& call);
 
 // A line of the host's, as a sentence for a message box: its first letter upper case, a full stop.
 std::wstring asSentence(std::wstring line);

@@ -18,7 +18,7 @@
 namespace {
 
 const wchar_t windowClass[] = L"VagrelReferenceHost";
-const wchar_t windowTitle[] = L"Vagrel reference host";
+const wchar_t hostWindowTitle[] = L"Vagrel reference host";
 
 enum Command : int {
   commandMakePath = 100,
@@ -35,6 +35,7 @@ enum Command : int {
 };
 
 constexpr std::array<double, 6> referenceLengths{1, 10, 100, 1000, 10000, 100000};
+constexpr int windowLeft = 40, windowTop = 40;
 constexpr int viewMargin = 28;
 constexpr double zoomPerWheelNotch = 1.25;
 const wchar_t unsavedQuestion[] = L"The model has changes that are not saved in an OBJ file.";
@@ -46,7 +47,7 @@ struct Shortcut {
 };
 
 // The menu, row by row: each row's shortcuts become the window's accelerator table, and its text
-// shows the first of them, so that the two cannot disagree.
+// and the window's hints show the first of them, so that none of them can disagree.
 struct MenuRow {
   const wchar_t* menu;
   int command;  // 0: a separator
@@ -73,6 +74,14 @@ std::wstring keyName(Shortcut shortcut) {
   std::wstring name = shortcut.control ? L"Ctrl+" : L"";
   if (shortcut.key == VK_HOME) return name + L"Home";
   return name + static_cast<wchar_t>(shortcut.key);
+}
+
+// The first shortcut of the command's row, as the menu shows it.
+std::wstring shortcutOf(int command) {
+  for (const MenuRow& row : menuRows) {
+    if (row.command == command) return keyName(row.shortcuts[0]);
+  }
+  return {};
 }
 
 std::wstring number(double value) {
@@ -131,49 +140,31 @@ HostWindow::HostWindow(HostDocument& document) : document_(document), model_(doc
 
 HostWindow::~HostWindow() {
   document_.changed = nullptr;
-  if (window_ != nullptr) DestroyWindow(window_);
   if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
 }
 
 bool HostWindow::create(int width, int height, int showCommand) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW cls{};
-  cls.cbSize = sizeof cls;
-  cls.lpfnWndProc = &HostWindow::windowProcedure;
-  cls.hInstance = instance;
-  cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  cls.lpszClassName = windowClass;
-  if (!GetClassInfoExW(instance, windowClass, &cls) && !RegisterClassExW(&cls)) return false;
   bounds_ = model_.bounds();
   menu_ = buildMenu();
   accelerators_ = buildAccelerators();
-  window_ = CreateWindowExW(0, windowClass, windowTitle, WS_OVERLAPPEDWINDOW, 40, 40, width, height,
-                            nullptr, menu_, instance, this);
-  if (window_ == nullptr) return false;
+  const WindowClass kind{windowClass, LoadCursorW(nullptr, IDC_ARROW),
+                         LoadIconW(nullptr, IDI_APPLICATION)};
+  if (!createWindow(kind, hostWindowTitle, WS_OVERLAPPEDWINDOW,
+                    {windowLeft, windowTop, windowLeft + width, windowTop + height}, nullptr,
+                    menu_)) {
+    return false;
+  }
   fitViews();
   updateMenu();
   refresh();
-  ShowWindow(window_, showCommand);
-  UpdateWindow(window_);
+  ShowWindow(handle(), showCommand);
+  UpdateWindow(handle());
   return true;
 }
 
-int HostWindow::run() { return runMessageLoop(window_, accelerators_); }
+int HostWindow::run() { return runMessageLoop(handle(), accelerators_); }
 
-LRESULT CALLBACK HostWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    static_cast<HostWindow*>(create->lpCreateParams)->window_ = window;
-  }
-  auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->handle(message, wParam, lParam);
-}
-
-LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HostWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: onCommand(LOWORD(wParam)); return 0;
     case WM_LBUTTONDOWN: beginDrag(Drag::Cursor, pixelOf(lParam)); return 0;
@@ -182,12 +173,12 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: endDrag(Drag::Cursor, pixelOf(lParam)); return 0;
     case WM_MBUTTONUP: endDrag(Drag::Pan, pixelOf(lParam)); return 0;
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != window_) drag_ = Drag::None;
+      if (reinterpret_cast<HWND>(lParam) != handle()) drag_ = Drag::None;
       return 0;
     case WM_MOUSEWHEEL: {
       // Unlike the buttons' positions, the wheel's is on the screen.
       POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ScreenToClient(window_, &screen);
+      ScreenToClient(handle(), &screen);
       onWheel({screen.x, screen.y}, GET_WHEEL_DELTA_WPARAM(wParam));
       return 0;
     }
@@ -195,32 +186,29 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       views_ = viewsOf(camera_, viewFrames());
       if (fitted_ || fitPending_) fitViews();
       painter_.viewsChanged();
-      InvalidateRect(window_, nullptr, FALSE);
+      InvalidateRect(handle(), nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND: return 1;  // painting covers the whole client area, through a back buffer
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window_, &ps);
+      HDC dc = BeginPaint(handle(), &ps);
       RECT client;
-      GetClientRect(window_, &client);
+      GetClientRect(handle(), &client);
       const std::wstring info = information(), status = statusText();
       painter_.paint(dc, client, {model_, views_, info, status});
-      EndPaint(window_, &ps);
+      EndPaint(handle(), &ps);
       return 0;
     }
     case WM_PRINTCLIENT: {
       RECT client;
-      GetClientRect(window_, &client);
+      GetClientRect(handle(), &client);
       const std::wstring info = information(), status = statusText();
       painter_.paint(reinterpret_cast<HDC>(wParam), client, {model_, views_, info, status});
       return 0;
     }
     case WM_CLOSE: close(); return 0;
-    case WM_DESTROY:
-      window_ = nullptr;
-      PostQuitMessage(0);
-      return 0;
-    default: return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return defaultHandling(message, wParam, lParam);
   }
 }
 
@@ -260,7 +248,7 @@ void HostWindow::onDocumentChanged(HostDocument::Change change) {
       break;
     case HostDocument::Change::cursor:
       // Drawn over the kept picture of the model at the next paint; nothing else changes.
-      if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+      if (handle() != nullptr) InvalidateRect(handle(), nullptr, FALSE);
       return;
     case HostDocument::Change::state: break;
   }
@@ -276,7 +264,7 @@ void HostWindow::makeRandomPath(bool replay) {
   std::optional<std::int64_t> second;
   if (replay) {
     second = askWholeNumber(
-        window_, L"Replay at clock second",
+        handle(), L"Replay at clock second",
         L"The plug-in's clock shows this second during the call, so that a path made then is "
         L"made again. Seconds since 1970-01-01 00:00:00 UTC, from " +
             std::to_wstring(earliestClockSecond) + L" to " + std::to_wstring(latestClockSecond) +
@@ -285,19 +273,19 @@ void HostWindow::makeRandomPath(bool replay) {
         earliestClockSecond, latestClockSecond);
     if (!second) return;
   }
-  const PathOutcome outcome = document_.makeRandomPath(window_, second);
-  if (!outcome.called) {
+  const PluginCall call = document_.makeRandomPath(handle(), second);
+  if (!call.made) {
     tell(
         L"The plug-in reads no clock that the host can set, so it cannot be shown a chosen "
         L"second.",
         L"Replay", MB_ICONWARNING);
-  } else if (outcome.hostOutOfMemory()) {
-    tell(asSentence(memoryShortfall(outcome)) +
+  } else if (call.hostOutOfMemory()) {
+    tell(asSentence(memoryShortfall(call)) +
              L"\n\nThe plug-in did nothing wrong. Undo takes the path away; a shorter path, or "
              L"fewer vertices in the model, fits.",
          L"Out of memory", MB_ICONWARNING);
-  } else if (!outcome.counts.breaches.empty()) {
-    const ContractBreach& first = outcome.counts.breaches.front();
+  } else if (!call.hostCalls.breaches.empty()) {
+    const ContractBreach& first = call.hostCalls.breaches.front();
     tell(L"The plug-in broke the host contract: \"" + widen(first.rule) + L"\" (" +
              widen(first.what) + L").",
          L"Plug-in contract", MB_ICONWARNING);
@@ -308,7 +296,7 @@ void HostWindow::stepThroughHistory(bool (HostDocument::*step)()) {
   try {
     (document_.*step)();
   } catch (const std::bad_alloc&) {
-    tell(L"There is not enough memory for this step; the model stays as it is.", windowTitle,
+    tell(L"There is not enough memory for this step; the model stays as it is.", hostWindowTitle,
          MB_ICONERROR);
   }
 }
@@ -327,7 +315,7 @@ bool HostWindow::askToSaveObj() {
   wchar_t path[MAX_PATH] = L"path.obj";
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = window_;
+  dialog.hwndOwner = handle();
   dialog.lpstrFilter = L"Wavefront OBJ (*.obj)\0*.obj\0All files\0*.*\0";
   dialog.lpstrFile = path;
   dialog.nMaxFile = MAX_PATH;
@@ -350,12 +338,12 @@ bool HostWindow::askToSaveObj() {
 // window, and never past unsaved changes without asking.
 void HostWindow::close() {
   if (document_.inPluginCall() || !mayDiscardChanges()) return;
-  DestroyWindow(window_);
+  DestroyWindow(handle());
 }
 
 bool HostWindow::mayDiscardChanges() {
   if (!model_.unsavedChanges()) return true;
-  switch (tell(std::wstring(unsavedQuestion) + L"\n\nSave them before closing?", windowTitle,
+  switch (tell(std::wstring(unsavedQuestion) + L"\n\nSave them before closing?", hostWindowTitle,
                MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES: return askToSaveObj();
     case IDNO: return true;
@@ -364,13 +352,13 @@ bool HostWindow::mayDiscardChanges() {
 }
 
 int HostWindow::tell(const std::wstring& text, const wchar_t* title, UINT buttons) const {
-  return MessageBoxW(window_, text.c_str(), title, buttons);
+  return MessageBoxW(handle(), text.c_str(), title, buttons);
 }
 
 void HostWindow::fitViews() {
-  if (window_ == nullptr) return;
+  if (handle() == nullptr) return;
   RECT client;
-  GetClientRect(window_, &client);
+  GetClientRect(handle(), &client);
   fitPending_ = client.right <= 0 || client.bottom <= 0;
   if (fitPending_) return;
   setCamera(fitCamera(bounds_, model_.cursor(), viewFrames(),
@@ -384,7 +372,7 @@ void HostWindow::setCamera(const ViewCamera& camera) {
   camera_ = camera;
   views_ = viewsOf(camera_, viewFrames());
   painter_.viewsChanged();
-  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+  if (handle() != nullptr) InvalidateRect(handle(), nullptr, FALSE);
 }
 
 int HostWindow::viewAt(PixelPoint pixel) const {
@@ -397,7 +385,7 @@ int HostWindow::viewAt(PixelPoint pixel) const {
 void HostWindow::beginDrag(Drag drag, PixelPoint pixel) {
   dragView_ = viewAt(pixel);
   if (dragView_ < 0) return;
-  SetCapture(window_);  // the drag goes on where the pointer leaves the window
+  SetCapture(handle());  // the drag goes on where the pointer leaves the window
   drag_ = drag;
   dragStart_ = pixel;
   dragCamera_ = camera_;
@@ -408,7 +396,7 @@ void HostWindow::endDrag(Drag drag, PixelPoint pixel) {
   if (drag_ != drag) return;
   onMouseMove(pixel);
   drag_ = Drag::None;
-  if (GetCapture() == window_) ReleaseCapture();
+  if (GetCapture() == handle()) ReleaseCapture();
 }
 
 // A cursor drag keeps to the view it began in, even where the pointer leaves it; a pan moves
@@ -433,12 +421,12 @@ void HostWindow::onWheel(PixelPoint pixel, int delta) {
 }
 
 void HostWindow::refresh() {
-  if (window_ == nullptr) return;
-  std::wstring title = std::wstring(windowTitle) + L" - " + countsText();
+  if (handle() == nullptr) return;
+  std::wstring title = std::wstring(hostWindowTitle) + L" - " + countsText();
   if (model_.unsavedChanges()) title += L" (unsaved)";
-  SetWindowTextW(window_, title.c_str());
-  InvalidateRect(window_, nullptr, FALSE);
-  if (!document_.inPluginCall()) UpdateWindow(window_);
+  SetWindowTextW(handle(), title.c_str());
+  InvalidateRect(handle(), nullptr, FALSE);
+  if (!document_.inPluginCall()) UpdateWindow(handle());
 }
 
 void HostWindow::updateMenu() {
@@ -471,10 +459,10 @@ std::wstring HostWindow::information() const {
   std::wstring info = L"Plug-in: ";
   const PluginLibrary* plugin = document_.plugin();
   info += plugin != nullptr ? plugin->name() : L"none: " + document_.pluginProblem();
-  info += L"\n\nPlug-in > Make Random Path... (Ctrl+R) adds a path at the 3D cursor.\n";
-  info +=
-      L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, "
-      L"F fits the views to the model.\n";
+  info += L"\n\nPlug-in > Make Random Path... (" + shortcutOf(commandMakePath) +
+          L") adds a path at the 3D cursor.\n";
+  info += L"Click or drag in a view to place the cursor. The wheel zooms, a middle drag pans, " +
+          shortcutOf(commandFit) + L" fits the views to the model.\n";
   info += L"Model > Reference length sets what the ratios multiply.\n\n";
   info += L"Bounds: " + describeBounds(bounds_) + L"\n";
   info += L"Undo steps: " + std::to_wstring(model_.undoDepth()) + L"    Redo steps: " +
@@ -489,7 +477,7 @@ std::wstring HostWindow::information() const {
 
 std::array<PixelRect, 3> HostWindow::viewFrames() const {
   RECT client{};
-  if (window_ != nullptr) GetClientRect(window_, &client);
+  if (handle() != nullptr) GetClientRect(handle(), &client);
   const int width = client.right / 2;
   const int height = std::max<int>(0, client.bottom - WindowPainter::statusHeight) / 2;
   return {PixelRect{0, 0, width, height},                           // top, above the front view

@@ -13,11 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "host/common/window_base.h"
 #include "host/reference/host_document.h"
 #include "host/reference/view_projection.h"
 #include "host/reference/window_painter.h"
 
-class HostWindow {
+class HostWindow : public WindowBase<HostWindow> {
  public:
   // The window shows `document` and hears of its changes from now on; the document outlives it.
   explicit HostWindow(HostDocument& document);
@@ -27,7 +28,6 @@ class HostWindow {
 
   // Creates and shows the window at the given outer size; false when Windows refuses.
   bool create(int width, int height, int showCommand);
-  HWND handle() const { return window_; }
   // The keyboard shortcuts of the menu, for the message loop to translate.
   HACCEL accelerators() const { return accelerators_; }
   // Runs the window's messages until it closes; returns the exit code.
@@ -41,8 +41,8 @@ class HostWindow {
  private:
   enum class Drag { None, Cursor, Pan };
 
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  friend class WindowBase<HostWindow>;
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void onCommand(int command);
   void onDocumentChanged(HostDocument::Change change);
   void makeRandomPath(bool replay);
@@ -68,7 +68,6 @@ class HostWindow {
 
   HostDocument& document_;
   HostModel& model_;  // the document's
-  HWND window_ = nullptr;
   HMENU menu_ = nullptr;
   HACCEL accelerators_ = nullptr;
   ModelBounds bounds_;  // of the contents as they were at their last change

@@ -9,26 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "host/common/plugin_library.h"
+#include "host/common/standard_streams.h"
 #include "host/common/text.h"
 #include "host/common/wine_windows.h"
 #include "host/reference/headless_run.h"
 #include "host/reference/host_arguments.h"
 #include "host/reference/host_document.h"
 #include "host/reference/host_window.h"
-#include "host/reference/plugin_library.h"
+#include "host/reference/interruption.h"
 
 namespace {
-
-// An absolute path: a relative one is meant from where the user stands, not from wherever the
-// loader would search.
-std::wstring fromCurrentFolder(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  full.resize(length);
-  return full;
-}
 
 // Why no window could be made, in the words of the place it runs in.
 std::string windowProblem() {
@@ -45,11 +36,8 @@ std::string windowProblem() {
          "one)";
 }
 
-std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, std::wstring& problem) {
-  if (!arguments.plugin.empty()) {
-    const std::wstring typed = widen(arguments.plugin);
-    return PluginLibrary::load(fromCurrentFolder(typed), problem, typed);
-  }
+std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, LoadProblem& problem) {
+  if (!arguments.plugin.empty()) return PluginLibrary::load(widen(arguments.plugin), problem);
   const std::wstring path = defaultPluginPath();
   const std::wstring shown = hostSystemPath(path);
   return PluginLibrary::load(path, problem, shown.empty() ? path : shown);
@@ -58,6 +46,7 @@ std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, std::w
 }  // namespace
 
 int wmain(int count, wchar_t** raw) {
+  printLinesAsWritten();
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   HostArguments arguments;
@@ -66,13 +55,18 @@ int wmain(int count, wchar_t** raw) {
     return exitArguments;
   }
   if (arguments.help) {
-    std::fputs(hostUsage, stdout);
-    return exitDone;
+    std::fputs(hostHelp().c_str(), stdout);
+    return exitSuccess;
   }
+  interruption::install(arguments.headless
+                            ? interruptedLine(arguments.run)
+                            : "interrupted; the window closed without asking to save the model");
 
-  std::wstring problem;
-  std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, problem);
-  if (!plugin && arguments.headless) return failHeadlessRun(arguments.run, problem);
+  LoadProblem loadProblem;
+  std::unique_ptr<PluginLibrary> plugin = loadPlugin(arguments, loadProblem);
+  const std::wstring& problem = loadProblem.sentence;
+  if (!plugin && arguments.headless)
+    return failHeadlessRun(arguments.run, problem, exitPluginUnusable);
 
   // Without a user nobody waits for a window manager, and nobody draws the title bars but Wine.
   setWindowsManagedUnderWine(!arguments.headless);
@@ -86,9 +80,10 @@ int wmain(int count, wchar_t** raw) {
   HostWindow window(document);
   if (!window.create(900, 700, SW_SHOWNORMAL)) {
     const std::string why = windowProblem();
-    if (arguments.headless) return failHeadlessRun(arguments.run, widen(why));
+    if (arguments.headless) return failHeadlessRun(arguments.run, widen(why), exitProgramFailed);
+    interruption::mayEnd();
     std::fprintf(stderr, "vagrel-host: %s\n", why.c_str());
-    return exitFailed;
+    return exitProgramFailed;
   }
   if (arguments.headless) return runHeadless(document, window.handle(), arguments);
 
@@ -97,5 +92,7 @@ int wmain(int count, wchar_t** raw) {
                 (asSentence(problem) + L"\n\nThe window opens without a plug-in.").c_str(),
                 L"Vagrel reference host", MB_OK | MB_ICONWARNING);
   }
-  return window.run();
+  const int status = window.run();
+  interruption::mayEnd();
+  return status;
 }

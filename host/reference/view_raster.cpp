@@ -157,45 +157,46 @@ void stampDots(const Target& target, const std::vector<std::uint32_t>& dotted, i
   }
 }
 
-}  // namespace
+// What one draw works with: where it draws, which of a vertex's coordinates it shows, which
+// vertices are the newest path's, and the reach of the bitmaps of the dots.
+struct Frame {
+  Target target;
+  const ViewProjection& view;
+  const HostModel& model;
+  std::int32_t HostVertex::*horizontal;
+  std::int32_t HostVertex::*vertical;
+  std::int32_t newestFirstVertex;
+  int dottedLeft, dottedTop;
+  unsigned dottedWidth, dottedHeight;
 
-void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const ViewProjection& view,
-                      const HostModel& model, std::int32_t newestFirstVertex,
-                      const ModelStyle& style) {
-  if (clip.width <= 0 || clip.height <= 0) return;
-  const Target target{canvas.pixels, canvas.width,           clip.left,
-                      clip.top,      clip.left + clip.width, clip.top + clip.height};
-  const ViewAxes axes = axesOf(view.kind);
-  constexpr std::int32_t HostVertex::*positions[3] = {
-      &HostVertex::positionX, &HostVertex::positionY, &HostVertex::positionZ};
-  const auto horizontal = positions[axes.horizontal];
-  const auto vertical = positions[axes.vertical];
-  const auto isNewest = [newestFirstVertex](std::int32_t vertex) {
+  bool isNewest(std::int32_t vertex) const {
     return newestFirstVertex >= 0 && vertex >= newestFirstVertex;
-  };
+  }
+};
 
-  // Each vertex's pixel, and which pixels have a vertex: the dots go there after the edges, one
-  // per pixel however many vertices share it. Raw pointers and a mask of whole words keep the
-  // compiler from reloading anything inside the loop.
-  const auto count = static_cast<std::size_t>(std::max(model.vertexCount, 0));
-  columns_.resize(count);
-  rows_.resize(count);
-  const int dottedLeft = clip.left - dotRadius, dottedTop = clip.top - dotRadius;
-  const auto dottedWidth = static_cast<unsigned>(clip.width + 2 * dotRadius);
-  const auto dottedHeight = static_cast<unsigned>(clip.height + 2 * dotRadius);
-  const std::size_t dottedWords = (std::size_t{dottedWidth} * dottedHeight + 31) / 32;
-  dotted_.assign(dottedWords, 0);
-  newestDotted_.assign(dottedWords, 0);
-  std::int32_t* const columns = columns_.data();
-  std::int32_t* const rows = rows_.data();
-  const double nearLeft = target.left - nearMargin, nearRight = target.right + nearMargin;
-  const double nearTop = target.top - nearMargin, nearBottom = target.bottom + nearMargin;
+// Each vertex's pixel, and which pixels have a vertex: the dots go there after the edges, one
+// per pixel however many vertices share it. Raw pointers and a mask of whole words keep the
+// compiler from reloading anything inside the loop.
+bool placeVertices(const Frame& f, std::vector<std::int32_t>& columnOf,
+                   std::vector<std::int32_t>& rowOf, std::vector<std::uint32_t>& dottedOlder,
+                   std::vector<std::uint32_t>& dottedNewest) {
+  const auto count = static_cast<std::size_t>(std::max(f.model.vertexCount, 0));
+  columnOf.resize(count);
+  rowOf.resize(count);
+  const std::size_t dottedWords = (std::size_t{f.dottedWidth} * f.dottedHeight + 31) / 32;
+  dottedOlder.assign(dottedWords, 0);
+  dottedNewest.assign(dottedWords, 0);
+  std::int32_t* const columns = columnOf.data();
+  std::int32_t* const rows = rowOf.data();
+  const double nearLeft = f.target.left - nearMargin, nearRight = f.target.right + nearMargin;
+  const double nearTop = f.target.top - nearMargin, nearBottom = f.target.bottom + nearMargin;
   const std::size_t firstNewest =
-      newestFirstVertex >= 0 ? std::min(count, static_cast<std::size_t>(newestFirstVertex)) : count;
+      f.newestFirstVertex >= 0 ? std::min(count, static_cast<std::size_t>(f.newestFirstVertex))
+                               : count;
   for (std::size_t i = 0; i < count; ++i) {
-    const HostVertex& vertex = model.vertexList[i];
-    const double x = view.columnOf(vertex.*horizontal);
-    const double y = view.rowOf(vertex.*vertical);
+    const HostVertex& vertex = f.model.vertexList[i];
+    const double x = f.view.columnOf(vertex.*f.horizontal);
+    const double y = f.view.rowOf(vertex.*f.vertical);
     if (!(x > nearLeft && x < nearRight && y > nearTop && y < nearBottom)) {
       columns[i] = farAway;
       continue;
@@ -203,56 +204,84 @@ void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const Vi
     const int column = nearestPixelWithinLimit(x), row = nearestPixelWithinLimit(y);
     columns[i] = column;
     rows[i] = row;
-    const auto dx = static_cast<unsigned>(column - dottedLeft),
-               dy = static_cast<unsigned>(row - dottedTop);
-    if (dx < dottedWidth && dy < dottedHeight) {
-      const unsigned bit = dy * dottedWidth + dx;
-      std::uint32_t* const dotted = i < firstNewest ? dotted_.data() : newestDotted_.data();
+    const auto dx = static_cast<unsigned>(column - f.dottedLeft),
+               dy = static_cast<unsigned>(row - f.dottedTop);
+    if (dx < f.dottedWidth && dy < f.dottedHeight) {
+      const unsigned bit = dy * f.dottedWidth + dx;
+      std::uint32_t* const dotted = i < firstNewest ? dottedOlder.data() : dottedNewest.data();
       dotted[bit / 32] |= 1u << (bit % 32);
     }
   }
+  return firstNewest < count;
+}
 
-  const auto drawEdges = [&](bool newest) {
-    for (const ModelEdge& edge : model.edges()) {
-      if (isNewest(edge.first) != newest) continue;
-      const auto a = static_cast<std::size_t>(edge.first),
-                 b = static_cast<std::size_t>(edge.second);
-      int x0 = columns[a], y0 = rows[a], x1 = columns[b], y1 = rows[b];
-      // Every pixel of a line this short, a wide line's second pixels included, is at most two
-      // pixels from one of its ends, under the dots drawn there afterwards: drawing it would
-      // change nothing. In a dense view that is most edges. A newest edge to an older vertex
-      // lies over that vertex's dot, which is drawn before it.
-      const bool endsDottedAfter = !newest || isNewest(edge.second);
-      if (x0 == farAway || x1 == farAway) {
-        const HostVertex& p = model.vertexList[a];
-        const HostVertex& q = model.vertexList[b];
-        FractionalPoint from{view.columnOf(p.*horizontal), view.rowOf(p.*vertical)};
-        FractionalPoint to{view.columnOf(q.*horizontal), view.rowOf(q.*vertical)};
-        // A pixel covers half a pixel either side of its centre.
-        if (!clipSegment(from, to, target.left - 1.0, target.top - 1.0, target.right,
-                         target.bottom)) {
-          continue;
-        }
-        x0 = nearestPixel(from.x);
-        y0 = nearestPixel(from.y);
-        x1 = nearestPixel(to.x);
-        y1 = nearestPixel(to.y);
-      } else if (endsDottedAfter && std::abs(x1 - x0) <= (newest ? 4 : 5) &&
-                 std::abs(y1 - y0) <= (newest ? 4 : 5) && target.inside(x0, y0) &&
-                 target.inside(x1, y1)) {
+// The edges of the older model, or of the newest path, each walked over its part inside the
+// target only.
+void drawEdges(const Frame& f, const std::int32_t* columns, const std::int32_t* rows, bool newest,
+               std::uint32_t colour) {
+  const Target& target = f.target;
+  for (const ModelEdge& edge : f.model.edges()) {
+    if (f.isNewest(edge.first) != newest) continue;
+    const auto a = static_cast<std::size_t>(edge.first), b = static_cast<std::size_t>(edge.second);
+    int x0 = columns[a], y0 = rows[a], x1 = columns[b], y1 = rows[b];
+    // Every pixel of a line this short, a wide line's second pixels included, is at most two
+    // pixels from one of its ends, under the dots drawn there afterwards: drawing it would
+    // change nothing. In a dense view that is most edges. A newest edge to an older vertex
+    // lies over that vertex's dot, which is drawn before it.
+    const bool endsDottedAfter = !newest || f.isNewest(edge.second);
+    if (x0 == farAway || x1 == farAway) {
+      const HostVertex& p = f.model.vertexList[a];
+      const HostVertex& q = f.model.vertexList[b];
+      FractionalPoint from{f.view.columnOf(p.*f.horizontal), f.view.rowOf(p.*f.vertical)};
+      FractionalPoint to{f.view.columnOf(q.*f.horizontal), f.view.rowOf(q.*f.vertical)};
+      // A pixel covers half a pixel either side of its centre.
+      if (!clipSegment(from, to, target.left - 1.0, target.top - 1.0, target.right,
+                       target.bottom)) {
         continue;
-      } else if ((x0 < target.left && x1 < target.left) ||
-                 (x0 >= target.right && x1 >= target.right) ||
-                 (y0 < target.top && y1 < target.top) ||
-                 (y0 >= target.bottom && y1 >= target.bottom)) {
-        continue;  // both ends beyond the same side
       }
-      drawLine(target, x0, y0, x1, y1, newest ? style.newestEdge : style.edge, newest);
+      x0 = nearestPixel(from.x);
+      y0 = nearestPixel(from.y);
+      x1 = nearestPixel(to.x);
+      y1 = nearestPixel(to.y);
+    } else if (endsDottedAfter && std::abs(x1 - x0) <= (newest ? 4 : 5) &&
+               std::abs(y1 - y0) <= (newest ? 4 : 5) && target.inside(x0, y0) &&
+               target.inside(x1, y1)) {
+      continue;
+    } else if ((x0 < target.left && x1 < target.left) ||
+               (x0 >= target.right && x1 >= target.right) || (y0 < target.top && y1 < target.top) ||
+               (y0 >= target.bottom && y1 >= target.bottom)) {
+      continue;  // both ends beyond the same side
     }
-  };
-  drawEdges(false);
-  stampDots(target, dotted_, dottedLeft, dottedTop, dottedWidth, style.vertex);
-  if (firstNewest == count) return;
-  drawEdges(true);
-  stampDots(target, newestDotted_, dottedLeft, dottedTop, dottedWidth, style.newestVertex);
+    drawLine(target, x0, y0, x1, y1, colour, newest);
+  }
+}
+
+}  // namespace
+
+void ViewRaster::draw(const PixelCanvas& canvas, const PixelRect& clip, const ViewProjection& view,
+                      const HostModel& model, std::int32_t newestFirstVertex,
+                      const ModelStyle& style) {
+  if (clip.width <= 0 || clip.height <= 0) return;
+  const ViewAxes axes = axesOf(view.kind);
+  constexpr std::int32_t HostVertex::*positions[3] = {
+      &HostVertex::positionX, &HostVertex::positionY, &HostVertex::positionZ};
+  const Frame frame{{canvas.pixels, canvas.width, clip.left, clip.top, clip.left + clip.width,
+                     clip.top + clip.height},
+                    view,
+                    model,
+                    positions[axes.horizontal],
+                    positions[axes.vertical],
+                    newestFirstVertex,
+                    clip.left - dotRadius,
+                    clip.top - dotRadius,
+                    static_cast<unsigned>(clip.width + 2 * dotRadius),
+                    static_cast<unsigned>(clip.height + 2 * dotRadius)};
+  const bool hasNewest = placeVertices(frame, columns_, rows_, dotted_, newestDotted_);
+  drawEdges(frame, columns_.data(), rows_.data(), false, style.edge);
+  stampDots(frame.target, dotted_, frame.dottedLeft, frame.dottedTop, frame.dottedWidth,
+            style.vertex);
+  if (!hasNewest) return;
+  drawEdges(frame, columns_.data(), rows_.data(), true, style.newestEdge);
+  stampDots(frame.target, newestDotted_, frame.dottedLeft, frame.dottedTop, frame.dottedWidth,
+            style.newestVertex);
 }

@@ -6,15 +6,19 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/common/plugin_library.h"
 #include "plugin/host_interface.h"
 
 class DialogDriver;
 class PlainHostWindow;
 
 enum class Outcome { pass, fail, crash, hang, skip };
+inline constexpr int outcomes = 5;
 
 // Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
 // library to its own behaviour: its dialog, its paths against the oracle, its exports.
@@ -41,13 +45,13 @@ struct CheckContext {
   PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
   HWND hostWindow = nullptr;
   DialogDriver* driver = nullptr;  // answers any window the call shows
-  HMODULE plugin = nullptr;        // loaded before the check, except for the checks that load it
-  XmodelerEntry entry = nullptr;
+  // Loaded before the check, except for the checks that load it.
+  std::unique_ptr<PluginLibrary> plugin;
 };
 
 struct Check {
   const char* name;
-  const char* description;  // one line, for --list and --help
+  std::string description;  // one line, for --list and --help, built from the check's numbers
   Level level;
   Verdict (*run)(CheckContext& context);
   bool loadsPluginItself;
@@ -68,5 +72,12 @@ void checking(const char* rule);
 void reportProgress();
 // The plug-in cannot be loaded with its entry: no further check can run.
 void reportPluginUnusable();
+// Loads the plug-in into `context`, checking `unloadableRule` meanwhile. A failed verdict when
+// it cannot be loaded with its entry, which breaks that rule, or exportsEntry for a library
+// without the entry; such a plug-in is reported unusable, unless an earlier load of it worked
+// (`firstLoad` false), which also spares the look at the file before the load. `which` names
+// the load in the verdict.
+std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
+                                  const std::string& which = {}, bool firstLoad = true);
 // The title of a window the plug-in showed; each is reported once.
 void reportWindowShown(const std::string& title);

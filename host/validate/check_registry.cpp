@@ -1,23 +1,36 @@
-// Every check, one row each, in the order they run.
+// Every check, one row each, in the order they run. Each description takes its numbers from the
+// constants the check itself runs by (checks.h), so that the two cannot drift apart.
 #include "checks.h"
+
+#include "host/common/plugin_library.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+std::string number(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
 
 const std::vector<Check>& checkRegistry() {
   static const std::vector<Check> registry = {
       {"binary",
-       "a 32-bit DLL that exports _Xmodeler, imports only what Windows XP SP3 has, with headers "
-       "an XP loader takes; reports its hardening (ASLR, DEP, SEH)",
+       std::string("a 32-bit DLL that exports ") + pluginEntryName +
+           ", imports only what Windows XP SP3 has, with headers an XP loader takes; reports its "
+           "hardening (ASLR, DEP, SEH)",
        Level::contract, binaryImage, true},
       {"lifecycle",
-       "load, call (confirmed and cancelled) and unload 200 times, 1000 calls in one load: no "
-       "handle, window, thread or memory left behind",
+       "load, call (confirmed and cancelled) and unload " + number(lifecycleLoads) + " times, " +
+           number(lifecycleCalls) +
+           " calls in one load: no handle, window, thread or memory left behind",
        Level::contract, lifecycle, true},
       {"moving-arrays",
        "the vertex array moves on every reservation (or every call) to a guarded block: read "
        "again after each host call, nothing written outside it",
        Level::contract, movingArrays, false},
       {"failing-host",
-       "a host that refuses appends from the 1st, 2nd, 3rd, 7th, 20th or 21st on: no call after "
-       "the refusal, notification and result as the model changed",
+       "a host that refuses appends from the " +
+           ordinals(appendsRefusedFrom.data(), appendsRefusedFrom.size()) +
+           " on: no call after the refusal, notification and result as the model changed",
        Level::contract, failingHost, false},
       {"host-faults",
        "hosts whose append adds two vertices, whose vertex list turns null, whose edge "
@@ -30,27 +43,30 @@ const std::vector<Check>& checkRegistry() {
       {"null-record", "a null record, confirmed and cancelled: survived, result false",
        Level::contract, nullRecord, false},
       {"thread-state",
-       "192 floating-point states (x87 and SSE rounding, precision, FTZ, DAZ) and two locales: "
-       "the thread's settings, locale, folder, cursor and window procedure left as found",
+       number(hostStateCount()) +
+           " floating-point states (x87 and SSE rounding, precision, FTZ, DAZ) and two locales: "
+           "the thread's settings, locale, folder, cursor and window procedure left as found",
        Level::contract, threadState, false},
       {"user-actions",
        "the plug-in's window cancelled, closed, confirmed, and owned by a destroyed window: "
        "nothing escapes the call, every rule kept",
        Level::contract, userActions, false},
       {"vagrel-library",
-       "vagrel.dll's identity: exactly the exports DllEntryPoint and _Xmodeler, its version "
-       "resource, every hardening flag that loads on XP",
+       std::string("vagrel.dll's identity: exactly the exports DllEntryPoint and ") +
+           pluginEntryName + ", its version resource, every hardening flag that loads on XP",
        Level::vagrel, vagrelLibrary, true},
       {"vagrel-dialog",
        "the \"Make Random Path\" dialog: owner, title, defaults, focus; a cancel that reads no "
        "record; re-entry refused; the call after it correct",
        Level::vagrel, vagrelDialog, false},
       {"vagrel-refusals",
-       "Escape, close, Enter on Cancel, a destroyed owner, Enter on OK and in field 101: false "
-       "with the model untouched, or the oracle's path",
+       "Escape, close, Enter on Cancel, a destroyed owner, Enter on OK and in field " +
+           number(VAGREL_EDIT_VERTEX_TOTAL) +
+           ": false with the model untouched, or the oracle's path",
        Level::vagrel, vagrelRefusals, false},
       {"dialog-fuzz",
-       "1000 seeded sets of texts typed into Vagrel's dialog: every path the oracle's",
+       number(fuzzedSets) + " seeded sets of texts typed into Vagrel's dialog: every path the "
+                            "oracle's",
        Level::vagrel, dialogFuzz, false},
   };
   return registry;

@@ -1,12 +1,14 @@
 // The file itself, read without running it: what a Windows XP SP3 loader needs of it, what it
 // exports, and how far it is hardened.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "checks.h"
 #include "host/common/pe_image.h"
 #include "host/common/plugin_file.h"
+#include "host/common/plugin_library.h"
 #include "host/common/text.h"
 #include "resources/resource_ids.h"
 #include "windows_xp.h"
@@ -89,6 +91,21 @@ Hardening hardeningOf(const PeImage& pe) {
   return h;
 }
 
+// The version resource as resources/vagrel.rc writes it: the numbers of resource_ids.h, and one
+// block of strings, Japanese (0x0411) in the Shift-JIS code page (932).
+constexpr DWORD versionHigh = VAGREL_VERSION_MAJOR << 16 | VAGREL_VERSION_MINOR;
+constexpr DWORD versionLow = VAGREL_VERSION_PATCH << 16 | VAGREL_VERSION_TWEAK;
+const std::string versionNumbers =
+    std::to_string(VAGREL_VERSION_MAJOR) + "." + std::to_string(VAGREL_VERSION_MINOR) + "." +
+    std::to_string(VAGREL_VERSION_PATCH) + "." + std::to_string(VAGREL_VERSION_TWEAK);
+constexpr WORD resourceLanguage = 0x0411;
+constexpr WORD resourceCodePage = 932;
+const std::string stringBlock = [] {
+  char block[9];
+  std::snprintf(block, sizeof block, "%04X%04X", resourceLanguage, resourceCodePage);
+  return std::string(block);
+}();
+
 std::string describe(const Hardening& h) {
   return std::string("relocatable ") + (h.relocatable ? "yes" : "no") + ", ASLR " +
          (h.aslr ? "yes" : "no") + ", DEP " + (h.dep ? "yes" : "no") + ", SEH " +
@@ -110,10 +127,10 @@ Verdict binaryImage(CheckContext& c) {
                 c.moduleName + " " + (why.empty() ? "is not a 32-bit DLL" : narrow(why)));
   }
   const std::vector<std::string> exports = pe.exportedNames();
-  if (std::find(exports.begin(), exports.end(), "_Xmodeler") == exports.end()) {
+  if (std::find(exports.begin(), exports.end(), pluginEntryName) == exports.end()) {
     return fail(hostrule::exportsEntry,
                 "the exports are " + (exports.empty() ? std::string("none") : join(exports)) +
-                    "; export _Xmodeler undecorated (a .def file, or -Wl,--kill-at)");
+                    "; it has no " + pluginEntryName + ": " + entryExportAdvice);
   }
   if (const std::string problem = xpHeaderProblem(pe); !problem.empty())
     return fail(hostrule::importsWhatXpHas, problem);
@@ -163,10 +180,10 @@ Verdict vagrelLibrary(CheckContext& c) {
   if (pe.problem() != PeImage::Problem::none) return fail(nullptr, "not a PE32 image");
   std::vector<std::string> exports = pe.exportedNames();
   std::sort(exports.begin(), exports.end());
-  if (exports != std::vector<std::string>{"DllEntryPoint", "_Xmodeler"}) {
-    return fail(nullptr, "the exports are " + join(exports) +
-                             "; Vagrel's are DllEntryPoint and "
-                             "_Xmodeler, nothing else");
+  const std::vector<std::string> vagrelExports = {"DllEntryPoint", pluginEntryName};  // sorted
+  if (exports != vagrelExports) {
+    return fail(nullptr, "the exports are " + join(exports) + "; Vagrel's are " +
+                             join(vagrelExports) + ", nothing else");
   }
   const std::string exportName = pe.exportedLibraryName();
   if (exportName != "vagrel.dll")
@@ -188,18 +205,19 @@ Verdict vagrelLibrary(CheckContext& c) {
       fixed == nullptr) {
     return fail(nullptr, "the version resource has no fixed part");
   }
-  if (fixed->dwFileVersionMS != 0x10000 || fixed->dwFileVersionLS != 0 ||
-      fixed->dwProductVersionMS != 0x10000 || fixed->dwProductVersionLS != 0 ||
-      fixed->dwFileFlagsMask != 0 || fixed->dwFileFlags != 0 || fixed->dwFileOS != 0x40004 ||
-      fixed->dwFileType != 1 || fixed->dwFileSubtype != 0 || fixed->dwFileDateMS != 0 ||
+  if (fixed->dwFileVersionMS != versionHigh || fixed->dwFileVersionLS != versionLow ||
+      fixed->dwProductVersionMS != versionHigh || fixed->dwProductVersionLS != versionLow ||
+      fixed->dwFileFlagsMask != 0 || fixed->dwFileFlags != 0 ||
+      fixed->dwFileOS != VOS_NT_WINDOWS32 || fixed->dwFileType != VFT_APP ||
+      fixed->dwFileSubtype != VFT2_UNKNOWN || fixed->dwFileDateMS != 0 ||
       fixed->dwFileDateLS != 0) {
-    return fail(nullptr,
-                "the fixed version is not 1.0.0.0 / 1.0.0.0, flags 0, OS 0x40004, type 1, date 0");
+    return fail(nullptr, "the fixed version is not " + versionNumbers + " / " + versionNumbers +
+                             ", flags 0, OS NT Win32, type application, date 0");
   }
   const auto text = [&](const char* name) -> std::string {
     char* value = nullptr;
     UINT chars = 0;
-    const std::string path = std::string("\\StringFileInfo\\041103A4\\") + name;
+    const std::string path = "\\StringFileInfo\\" + stringBlock + "\\" + name;
     if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars) ||
         value == nullptr) {
       return "(missing)";
@@ -227,10 +245,11 @@ Verdict vagrelLibrary(CheckContext& c) {
   WORD* translation = nullptr;
   if (!VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
                       reinterpret_cast<void**>(&translation), &length) ||
-      length < 4 || translation[0] != 0x0411 || translation[1] != 932) {
-    return fail(nullptr, "the version resource's translation is not 0x0411, 932");
+      length < 2 * sizeof(WORD) || translation[0] != resourceLanguage ||
+      translation[1] != resourceCodePage) {
+    return fail(nullptr, "the version resource's translation is not that of block " + stringBlock);
   }
-  return pass("exports DllEntryPoint and _Xmodeler of vagrel.dll; version resource 1.0.0.0, " +
-              std::string(VAGREL_VERSION_TEXT) + ", block 041103A4 with every item; hardening " +
-              describe(h));
+  return pass("exports " + join(vagrelExports) + " of vagrel.dll; version resource " +
+              versionNumbers + ", " + VAGREL_VERSION_TEXT + ", block " + stringBlock +
+              " with every item; hardening " + describe(h));
 }

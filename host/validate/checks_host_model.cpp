@@ -3,6 +3,7 @@
 // broken rule, or as a crash on one of the host's no-access pages.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ std::optional<Verdict> runCases(CheckContext& c, const std::vector<HostCase>& ca
                                 std::int64_t& vertices, std::string& shown) {
   GuardedHost host;
   for (const HostCase& hostCase : cases) {
-    CallResult call;
+    PluginCall call;
     if (auto verdict =
             confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what, &call)) {
       return verdict;
@@ -78,26 +79,22 @@ Verdict movingArrays(CheckContext& c) {
 Verdict failingHost(CheckContext& c) {
   checking(hostrule::nothingEscapes);
   std::vector<HostCase> cases;
-  static const std::string names[] = {"appends refused from the 1st on",
-                                      "from the 2nd on",
-                                      "from the 3rd on",
-                                      "from the 7th on",
-                                      "from the 20th on",
-                                      "from the 21st on"};
-  const std::int32_t failures[] = {1, 2, 3, 7, 20, 21};
-  for (std::size_t i = 0; i < 6; ++i) {
+  std::vector<std::string> names;
+  for (const std::int32_t& from : appendsRefusedFrom)
+    names.push_back("appends refused from the " + ordinals(&from, 1) + " on");
+  for (std::size_t i = 0; i < appendsRefusedFrom.size(); ++i) {
     for (std::int32_t existing : {0, 4}) {
       HostSettings settings = withModel(existing, existing > 0 ? 2 : 0, {0, 0, 0});
-      settings.appendFailsFrom = failures[i];
+      settings.appendFailsFrom = appendsRefusedFrom[i];
       cases.push_back({names[i].c_str(), {"20", "0.25", "0.5", "0.75"}, settings});
     }
   }
   std::int64_t vertices = 0;
   std::string shown;
   if (auto verdict = runCases(c, cases, vertices, shown)) return *verdict;
-  return pass(std::to_string(cases.size()) +
-              " calls with a host that refuses appends from the 1st, 2nd, 3rd, 7th, 20th or 21st "
-              "on: no call after a refusal, the notification and the result as the model "
+  return pass(std::to_string(cases.size()) + " calls with a host that refuses appends from the " +
+              ordinals(appendsRefusedFrom.data(), appendsRefusedFrom.size()) +
+              " on: no call after a refusal, the notification and the result as the model "
               "changed; " +
               std::to_string(vertices) + " vertices added" +
               (c.vagrel ? ", every path the oracle's" : ""));
@@ -126,7 +123,7 @@ Verdict hostFaults(CheckContext& c) {
     settings.fault = f.fault;
     settings.faultAt = f.at;
     host.reset(settings);
-    const CallResult call = callPlugin(c, host, confirmByEnter());
+    const PluginCall call = callPlugin(c, host, confirmByEnter());
     if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, f.what);
     if (!call.dialog.error.empty()) return unansweredWindow(call, f.what);
     happened += host.faulted() ? 1 : 0;
@@ -136,7 +133,8 @@ Verdict hostFaults(CheckContext& c) {
         "the plug-in made no call that these faults come at (it added no vertex or edge when "
         "confirmed), so none of them happened");
   }
-  return pass(std::to_string(happened) + " of 6 host faults happened (" +
+  return pass(std::to_string(happened) + " of " + std::to_string(std::size(faults)) +
+              " host faults happened (" +
               "an append adding two vertices, a null vertex list after an append, an edge "
               "reservation adding a vertex; the array moving on every call): after each, no "
               "further call but notifyModelChanged, no write outside the array");
@@ -222,7 +220,7 @@ Verdict nullRecord(CheckContext& c) {
   checking(hostrule::surviveRefusalsAndNullRecord);
   for (const auto& [what, user] :
        {std::pair{"confirmed", confirmByEnter()}, std::pair{"cancelled", cancelByEscape()}}) {
-    const CallResult call = callPluginWithRecord(c, nullptr, user);
+    const PluginCall call = callPluginWithRecord(c, nullptr, user);
     if (const auto breach = conventionBreach(call)) return breachVerdict(*breach, what);
     if (call.result) {
       return fail(hostrule::resultTellsChange,

@@ -2,8 +2,6 @@
 #include <sstream>
 
 #include "checks.h"
-#include "host/common/plugin_file.h"
-#include "host/common/text.h"
 #include "process_metrics.h"
 #include "vagrel_user.h"
 
@@ -42,27 +40,21 @@ std::optional<Verdict> vagrelConfirmAndCancel(CheckContext& c, GuardedHost& host
                                               const std::string& where) {
   host.reset({});
   DialogSeen seen;
-  CallResult call = callPlugin(c, host,
-                               asVagrelUser(
-                                   [](DialogUser& u, DialogSeen& s) {
-                                     s.texts = u.parameterTexts();
-                                     s.textsRead = true;
-                                     u.press(VK_RETURN);
-                                   },
-                                   seen));
+  PluginCall call = callPlugin(c, host, inVagrelDialog(seen, [&seen](DialogUser& u) {
+                                 seen.texts = u.parameterTexts();
+                                 seen.textsRead = true;
+                                 u.press(VK_RETURN);
+                               }));
   if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
   std::string problem = verifyConfirmed(host, call, seen, defaultTexts);
   if (!problem.empty()) return fail(nullptr, where + ", confirmed: " + problem);
   if (seen.initialTexts != defaultTexts)
     return fail(nullptr, where + ": the dialog opened with " + quoted(seen.initialTexts));
   DialogSeen cancelled;
-  call = callPluginWithRecord(c, inaccessibleRecord(),
-                              asVagrelUser(
-                                  [](DialogUser& u, DialogSeen&) {
-                                    u.typeOver("77");
-                                    u.press(VK_ESCAPE);
-                                  },
-                                  cancelled));
+  call = callPluginWithRecord(c, inaccessibleRecord(), inVagrelDialog(cancelled, [](DialogUser& u) {
+                                u.typeOver("77");
+                                u.press(VK_ESCAPE);
+                              }));
   if (const auto breach = conventionBreach(call)) return breachVerdict(*breach, where);
   if (!call.dialog.error.empty()) return fail(nullptr, where + ", cancelled: " + call.dialog.error);
   if (call.result) return fail(hostrule::resultTellsChange, where + ": a cancelled call gave true");
@@ -76,31 +68,10 @@ std::optional<Verdict> confirmAndCancel(CheckContext& c, GuardedHost& host,
   const HostSettings settings;
   for (bool confirm : {true, false}) {
     host.reset(settings);
-    const CallResult call = callPlugin(c, host, confirm ? confirmByEnter() : cancelByEscape());
+    const PluginCall call = callPlugin(c, host, confirm ? confirmByEnter() : cancelByEscape());
     const std::string what = where + (confirm ? ", confirmed" : ", cancelled");
     if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, what);
     if (!call.dialog.error.empty()) return unansweredWindow(call, what);
-  }
-  return std::nullopt;
-}
-
-// Loads the plug-in and finds its entry; a failed verdict when either cannot be done.
-std::optional<Verdict> load(CheckContext& c, const std::string& which) {
-  c.plugin = LoadLibraryA(c.pluginPath.c_str());
-  if (c.plugin == nullptr) {
-    const DWORD error = GetLastError();
-    if (which == "load 0") reportPluginUnusable();
-    return fail(hostrule::noLeaks, which + " failed: " + c.moduleName + " " +
-                                       narrow(problemOfFailedLoad(widen(c.pluginPath), error)));
-  }
-  c.entry = reinterpret_cast<XmodelerEntry>(
-      reinterpret_cast<void*>(GetProcAddress(c.plugin, "_Xmodeler")));
-  reportProgress();
-  if (c.entry == nullptr) {
-    reportPluginUnusable();
-    return fail(hostrule::exportsEntry, c.moduleName +
-                                            " has no export _Xmodeler; export it "
-                                            "undecorated (a .def file, or -Wl,--kill-at)");
   }
   return std::nullopt;
 }
@@ -109,17 +80,17 @@ std::optional<Verdict> load(CheckContext& c, const std::string& which) {
 
 Verdict lifecycle(CheckContext& c) {
   GuardedHost host;
-  constexpr int loads = 200;
+  constexpr int loads = lifecycleLoads;
   constexpr int loadWarmUp = 10;
   ProcessMetrics loadBefore;
   for (int i = 0; i < loads; ++i) {
     if (i == loadWarmUp) loadBefore = measureProcess();
-    checking(hostrule::noLeaks);
-    if (auto verdict = load(c, "load " + std::to_string(i))) return *verdict;
+    if (auto verdict = loadPlugin(c, hostrule::noLeaks, "load " + std::to_string(i), i == 0))
+      return *verdict;
     checking(hostrule::nothingEscapes);
     if (auto verdict = confirmAndCancel(c, host, "load " + std::to_string(i))) return *verdict;
     checking(hostrule::noLeaks);
-    FreeLibrary(c.plugin);
+    c.plugin.reset();
     if (GetModuleHandleA(c.moduleName.c_str()) != nullptr) {
       return fail(hostrule::noLeaks, "the library stayed loaded after FreeLibrary (load " +
                                          std::to_string(i) +
@@ -131,15 +102,17 @@ Verdict lifecycle(CheckContext& c) {
   // The same number of loads without a call tells growth of the library's loading apart from
   // growth of its calls; it is reported, the verdict rests on the loads with calls.
   for (int i = 0; i < loads; ++i) {
-    FreeLibrary(LoadLibraryA(c.pluginPath.c_str()));
-    reportProgress();
+    const std::string which = "load " + std::to_string(loads + i);
+    if (auto verdict = loadPlugin(c, hostrule::noLeaks, which, false)) return *verdict;
+    c.plugin.reset();
   }
   reportNote(std::to_string(loads) +
              " loads without a call: " + describeGrowth(loadAfter, measureProcess()));
 
-  constexpr int calls = 1000;
+  constexpr int calls = lifecycleCalls;
   constexpr int callWarmUp = 20;
-  if (auto verdict = load(c, "the load for the calls")) return *verdict;
+  if (auto verdict = loadPlugin(c, hostrule::noLeaks, "the load for the calls", false))
+    return *verdict;
   ProcessMetrics callBefore;
   for (int i = 0; i < calls / 2; ++i) {
     if (i == callWarmUp / 2) callBefore = measureProcess();

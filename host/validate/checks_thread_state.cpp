@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "checks.h"
@@ -29,7 +30,7 @@ ThreadState snapshot(HWND window) {
   GetCurrentDirectoryA(MAX_PATH, directory);
   s.directory = directory;
   s.cursor = GetCursor();
-  s.procedure = GetWindowLongPtrA(window, GWLP_WNDPROC);
+  s.procedure = GetWindowLongPtrW(window, GWLP_WNDPROC);
   s.windowUsable = IsWindow(window) && IsWindowEnabled(window);
   return s;
 }
@@ -69,6 +70,11 @@ const struct {
                         {"FTZ/DAZ on", flushToZero | denormalsAreZero}};
 const char* const commaLocale = "German_Germany.1252";
 
+// Indices into roundingModeNames, x87Precisions and denormalSettings.
+enum : unsigned { roundToNearest, roundDown, roundUp, roundTowardZero };
+enum : unsigned { precision24, precision53, precision64 };
+enum : unsigned { denormalsKept, flushDenormals, zeroDenormals, flushAndZeroDenormals };
+
 // One state a host may have left on its thread when it calls.
 struct HostState {
   unsigned sseRounding;
@@ -82,8 +88,9 @@ struct HostState {
   FloatingPointControl control(const FloatingPointControl& hosts) const {
     FloatingPointControl control;
     control.x87 = static_cast<std::uint16_t>(
-        (hosts.x87 & ~0xF00U) | x87Rounding << x87RoundingShift | x87Precisions[x87Precision].bits);
-    control.mxcsr = (hosts.mxcsr & ~(0x6000U | flushToZero | denormalsAreZero)) |
+        (hosts.x87 & ~static_cast<unsigned>(x87PrecisionBits | x87RoundingBits)) |
+        x87Rounding << x87RoundingShift | x87Precisions[x87Precision].bits);
+    control.mxcsr = (hosts.mxcsr & ~(mxcsrRoundingBits | flushToZero | denormalsAreZero)) |
                     sseRounding << mxcsrRoundingShift | denormalSettings[denormals].bits;
     return control;
   }
@@ -172,15 +179,100 @@ std::vector<std::string> stateTable(const std::vector<HostState>& states,
   return table;
 }
 
-}  // namespace
+// The thread's surroundings that every state's calls share.
+struct Surroundings {
+  HCURSOR arrow;              // the cursor a call finds; the host window sets none of its own
+  FloatingPointControl host;  // the validator's own settings, which each state starts from
+};
 
-// Every state is tried, so that the table shows all that differ. With --vagrel each call types
-// texts whose ranges a wrong rounding changes, and the path is held to the oracle, which
-// computes in the validator's own settings: equal to the oracle means equal to the ranges of
-// the host's default state.
-Verdict threadState(CheckContext& c) {
-  checking(hostrule::leaveThreadAsFound);
-  GuardedHost host;
+// The thread set to `state` around one call, the settings for the entry alone: what the call
+// found of them (`taken`, empty when they were the state's) and what it changed of the thread.
+struct StateCall {
+  PluginCall call;
+  std::string taken;
+  std::string changed;
+};
+
+StateCall callInState(CheckContext& c, const HostState& state, const Surroundings& around,
+                      const std::function<PluginCall(const CallOptions&)>& makeCall) {
+  const FloatingPointControl control = state.control(around.host);
+  SetCursor(around.arrow);
+  std::setlocale(LC_ALL, state.locale());
+  const ThreadState before = snapshot(c.hostWindow);
+  StateCall result{makeCall({nullptr, &control}), {}, {}};
+  const ThreadState after = snapshot(c.hostWindow);
+  std::setlocale(LC_ALL, "C");  // the oracle converts in the C locale
+  const EntryFrame& frame = result.call.frame;
+  result.taken = compareState(control, frame.controlBefore);
+  result.changed =
+      compareState(frame.controlBefore, frame.controlAfter) + compareState(before, after);
+  return result;
+}
+
+struct StateVerdict {
+  std::optional<Verdict> problem;         // the plug-in's, in this state
+  std::optional<Verdict> validatorError;  // the check cannot go on
+};
+
+// Two calls in `state`: with --vagrel each types texts whose ranges a wrong rounding changes and
+// is held to the oracle; without, one is confirmed and one cancelled.
+StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& state,
+                        const Surroundings& around, int& calls) {
+  const std::string where = state.name();
+  StateVerdict verdict;
+  for (int round = 0; round < 2; ++round) {
+    HostSettings settings;
+    if (c.vagrel) settings.referenceLength = rangeCalls[round].referenceLength;
+    host.reset(settings);
+    DialogSeen seen;
+    const DialogScript script =
+        c.vagrel ? inVagrelDialog(seen, typeAndConfirm(rangeCalls[round].texts, seen))
+                 : (round == 0 ? confirmByEnter() : cancelByEscape());
+    const StateCall made = callInState(c, state, around, [&](const CallOptions& options) {
+      return callPlugin(c, host, script, options);
+    });
+    if (!made.taken.empty()) {
+      verdict.validatorError =
+          fail(nullptr, "validator error: the thread took " + made.taken + " (" + where + ")");
+      return verdict;
+    }
+    ++calls;
+    if (verdict.problem) continue;
+    if (!made.changed.empty()) {
+      verdict.problem = fail(hostrule::leaveThreadAsFound,
+                             "the call changed " + made.changed + "in (" + where + ")");
+    } else if (const auto breach = contractBreach(host, made.call)) {
+      verdict.problem = breachVerdict(*breach, where);
+    } else if (c.vagrel) {
+      const std::string wrong = verifyConfirmed(host, made.call, seen, rangeCalls[round].texts);
+      if (!wrong.empty()) verdict.problem = fail(nullptr, wrong + " (" + where + ")");
+    } else if (!made.call.dialog.error.empty()) {
+      verdict.problem = unansweredWindow(made.call, where);
+    }
+  }
+  return verdict;
+}
+
+// Vagrel's cancelled call reads no record, and leaves the thread alone as well, in a state as
+// far from the default as the settings go.
+std::optional<Verdict> judgeCancelledCall(CheckContext& c, const Surroundings& around) {
+  const HostState farState = {roundUp, roundTowardZero, precision24, flushAndZeroDenormals, true};
+  DialogSeen seen;
+  const StateCall made = callInState(c, farState, around, [&](const CallOptions& options) {
+    return callPluginWithRecord(c, inaccessibleRecord(),
+                                inVagrelDialog(seen, pressKeys({VK_ESCAPE})), options);
+  });
+  if (!made.changed.empty()) {
+    return fail(hostrule::leaveThreadAsFound,
+                "a cancelled call changed " + made.changed + "in (" + farState.name() + ")");
+  }
+  if (made.call.result) return fail(hostrule::resultTellsChange, "a cancelled call gave true");
+  return std::nullopt;
+}
+
+// The comma locale is there and the folder is one of the validator's: none when the check can
+// run, otherwise the validator's own error.
+std::optional<Verdict> prepareThread() {
   if (std::setlocale(LC_ALL, commaLocale) == nullptr)
     return fail(nullptr, std::string("validator error: cannot set the locale ") + commaLocale);
   if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
@@ -191,96 +283,54 @@ Verdict threadState(CheckContext& c) {
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);
   SetCurrentDirectoryA(temp);
-  // The host's window sets no cursor of its own; the arrow is what a dialog shows too.
-  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-  const FloatingPointControl hosts = floatingPointControl();
+  return std::nullopt;
+}
+
+Verdict summary(const Verdict& first, std::int64_t failed, std::size_t states, int calls,
+                bool vagrel) {
+  Verdict verdict = first;
+  if (failed != 0) {
+    verdict.detail = std::to_string(failed) + " of " + std::to_string(states) +
+                     " states failed; the first: " + first.detail;
+  }
+  if (failed != 0 || first.outcome != Outcome::pass) return verdict;
+  return pass(std::to_string(states) + " states, every combination in the table below, " +
+              std::to_string(calls) +
+              (vagrel ? " confirmed calls with the ranges " + rangesText(rangeCalls[0]) + " and " +
+                            rangesText(rangeCalls[1]) + " in every state"
+                      : " calls, confirmed and cancelled in each state") +
+              ", the locale C or with a comma in turn: x87 word, MXCSR settings, locale, folder, "
+              "cursor and window procedure kept" +
+              (vagrel ? ", by a cancelled call too" : ""));
+}
+
+}  // namespace
+
+std::size_t hostStateCount() { return hostStates().size(); }
+
+// Every state is tried, so that the table shows all that differ. With --vagrel the paths are
+// held to the oracle, which computes in the validator's own settings: equal to the oracle means
+// equal to the ranges of the host's default state.
+Verdict threadState(CheckContext& c) {
+  checking(hostrule::leaveThreadAsFound);
+  if (auto error = prepareThread()) return *error;
+  const Surroundings around{LoadCursorA(nullptr, IDC_ARROW), floatingPointControl()};
+  GuardedHost host;
   const std::vector<HostState> states = hostStates();
   std::vector<bool> ok;
   Verdict first = pass("");
   int calls = 0;
   for (const HostState& state : states) {
-    const FloatingPointControl control = state.control(hosts);
-    const std::string where = state.name();
-    std::optional<Verdict> problem;
-    for (int round = 0; round < 2; ++round) {
-      HostSettings settings;
-      if (c.vagrel) settings.referenceLength = rangeCalls[round].referenceLength;
-      host.reset(settings);
-      SetCursor(arrow);
-      std::setlocale(LC_ALL, state.locale());
-      const ThreadState before = snapshot(c.hostWindow);
-      DialogSeen seen;
-      const CallOptions options{nullptr, &control};
-      // Without --vagrel: confirmed, then cancelled.
-      const CallResult call =
-          c.vagrel
-              ? callPlugin(c, host, asVagrelUser(typeAndConfirm(rangeCalls[round].texts), seen),
-                           options)
-              : callPlugin(c, host, round == 0 ? confirmByEnter() : cancelByEscape(), options);
-      const ThreadState after = snapshot(c.hostWindow);
-      std::setlocale(LC_ALL, "C");  // the oracle converts in the C locale
-      if (!compareState(control, call.controlBefore).empty()) {
-        return fail(nullptr, "validator error: the thread took " +
-                                 compareState(control, call.controlBefore) + " (" + where + ")");
-      }
-      ++calls;
-      if (problem) continue;
-      const std::string changed =
-          compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
-      if (!changed.empty()) {
-        problem = fail(hostrule::leaveThreadAsFound,
-                       "the call changed " + changed + "in (" + where + ")");
-      } else if (const auto breach = contractBreach(host, call)) {
-        problem = breachVerdict(*breach, where);
-      } else if (c.vagrel) {
-        const std::string wrong = verifyConfirmed(host, call, seen, rangeCalls[round].texts);
-        if (!wrong.empty()) problem = fail(nullptr, wrong + " (" + where + ")");
-      } else if (!call.dialog.error.empty()) {
-        problem = unansweredWindow(call, where);
-      }
-    }
-    ok.push_back(!problem);
-    if (problem && first.outcome == Outcome::pass) first = *problem;
+    StateVerdict judged = judgeState(c, host, state, around, calls);
+    if (judged.validatorError) return *judged.validatorError;
+    ok.push_back(!judged.problem);
+    if (judged.problem && first.outcome == Outcome::pass) first = *judged.problem;
   }
   if (c.vagrel && first.outcome == Outcome::pass) {
-    // Vagrel's cancelled call reads no record, and leaves the state alone as well.
-    const HostState cancelState = {2, 3, 0, 3, true};
-    const FloatingPointControl control = cancelState.control(hosts);
-    SetCursor(arrow);
-    std::setlocale(LC_ALL, cancelState.locale());
-    const ThreadState before = snapshot(c.hostWindow);
-    DialogSeen seen;
-    const CallResult call = callPluginWithRecord(
-        c, inaccessibleRecord(), asVagrelUser(pressKeys({VK_ESCAPE}), seen), {nullptr, &control});
-    const ThreadState after = snapshot(c.hostWindow);
-    std::setlocale(LC_ALL, "C");
-    const std::string changed =
-        compareState(call.controlBefore, call.controlAfter) + compareState(before, after);
-    if (!changed.empty()) {
-      first = fail(hostrule::leaveThreadAsFound,
-                   "a cancelled call changed " + changed + "in (" + cancelState.name() + ")");
-    } else if (call.result) {
-      first = fail(hostrule::resultTellsChange, "a cancelled call gave true");
-    }
+    if (auto problem = judgeCancelledCall(c, around)) first = *problem;
   }
-  const auto failed = std::count(ok.begin(), ok.end(), false);
-  Verdict verdict = first;
-  if (failed != 0 || verdict.outcome != Outcome::pass) {
-    if (failed != 0) {
-      verdict.detail = std::to_string(failed) + " of " + std::to_string(states.size()) +
-                       " states failed; the first: " + first.detail;
-    }
-  } else {
-    verdict = pass(
-        std::to_string(states.size()) + " states, every combination in the table below, " +
-        std::to_string(calls) +
-        (c.vagrel ? " confirmed calls with the ranges " + rangesText(rangeCalls[0]) + " and " +
-                        rangesText(rangeCalls[1]) + " in every state"
-                  : " calls, confirmed and cancelled in each state") +
-        ", the locale C or with a comma in turn: x87 word, MXCSR settings, locale, folder, cursor "
-        "and window procedure kept" +
-        (c.vagrel ? ", by a cancelled call too" : ""));
-  }
+  Verdict verdict =
+      summary(first, std::count(ok.begin(), ok.end(), false), states.size(), calls, c.vagrel);
   verdict.table = stateTable(states, ok, c.vagrel);
   return verdict;
 }

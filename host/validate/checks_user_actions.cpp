@@ -11,7 +11,7 @@ Verdict userActions(CheckContext& c) {
   DestroyWindow(gone);  // a handle that no longer names a window: no dialog can have it as owner
   const struct {
     const char* what;
-    WindowUser user;
+    DialogScript user;
     HWND owner;
   } actions[] = {
       {"Escape", cancelByEscape(), nullptr},
@@ -26,7 +26,7 @@ Verdict userActions(CheckContext& c) {
   settings.existingEdges = 1;
   for (const auto& action : actions) {
     host.reset(settings);
-    const CallResult call = callPlugin(c, host, action.user, {action.owner, nullptr});
+    const PluginCall call = callPlugin(c, host, action.user, {action.owner, nullptr});
     if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, action.what);
     windows += call.dialog.dialogSeen ? 1 : 0;
     if (!call.dialog.error.empty() && call.dialog.dialogSeen)

@@ -2,6 +2,7 @@
 // typed into it, every path held to the oracle.
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "checks.h"
 #include "host/common/plain_host_window.h"
@@ -72,26 +73,27 @@ struct Reentry {
 Verdict vagrelDialog(CheckContext& c) {
   GuardedHost host;
   // A null record: false at once and no dialog.
-  CallResult call = callPluginWithRecord(c, nullptr, cancelByEscape());
+  PluginCall call = callPluginWithRecord(c, nullptr, cancelByEscape());
   if (call.result) return fail(nullptr, "a null record gave true");
   if (call.dialog.dialogSeen) return fail(nullptr, "a null record opened the dialog");
 
   // Owner, title, defaults and focus as the dialog opens; a cancel reads no record.
   DialogSeen seen;
-  call = callPluginWithRecord(c, inaccessibleRecord(), asVagrelUser(pressKeys({VK_ESCAPE}), seen));
+  call =
+      callPluginWithRecord(c, inaccessibleRecord(), inVagrelDialog(seen, pressKeys({VK_ESCAPE})));
   if (!call.dialog.error.empty()) return fail(nullptr, "dialog: " + call.dialog.error);
   if (seen.owner != c.hostWindow) return fail(nullptr, "the dialog's owner is not the host window");
   if (seen.initialTexts != defaultTexts)
     return fail(nullptr, "the dialog opened with " + quoted(seen.initialTexts));
   if (call.result) return fail(nullptr, "a cancelled call gave true");
 
-  Reentry reentry{c.entry, c.hostWindow};
+  Reentry reentry{c.plugin->entry(), c.hostWindow};
   bool threadResult = true;
   bool threadReturned = false;
-  const auto reenter = [&](DialogUser& u, DialogSeen&) {
+  const auto reenter = [&](DialogUser& u) {
     // From another thread, while the dialog is open.
     std::thread other([&] {
-      threadResult = c.entry(c.hostWindow, 0, inaccessibleRecord());
+      threadResult = c.plugin->entry()(c.hostWindow, 0, inaccessibleRecord());
       threadReturned = true;
     });
     other.join();
@@ -109,7 +111,7 @@ Verdict vagrelDialog(CheckContext& c) {
   };
   host.reset({});
   DialogSeen outer;
-  call = callPlugin(c, host, asVagrelUser(reenter, outer));
+  call = callPlugin(c, host, inVagrelDialog(outer, reenter));
   c.window->onAppMessage = nullptr;
   if (!threadReturned) return fail(nullptr, "the call from another thread did not return");
   if (threadResult) return fail(nullptr, "a call from another thread during the dialog gave true");
@@ -121,10 +123,10 @@ Verdict vagrelDialog(CheckContext& c) {
   if (std::string problem = host.verifyUntouched(); !problem.empty() || call.result)
     return fail(nullptr, "the cancelled outer call: " + (call.result ? "gave true" : problem));
   // The plug-in still works after the refused calls.
-  CheckContext asVagrel = c;
-  asVagrel.vagrel = true;
-  if (auto verdict = confirmedCall(asVagrel, host, {}, defaultTexts, "the call after them"))
-    return *verdict;
+  const bool vagrel = std::exchange(c.vagrel, true);
+  const auto after = confirmedCall(c, host, {}, defaultTexts, "the call after them");
+  c.vagrel = vagrel;
+  if (after) return *after;
   return pass(
       "null record: false, no dialog; the dialog owned by the host window, titled \"Make Random "
       "Path\", opened on the defaults with the focus in field 101; a cancel read no record; from "
@@ -137,10 +139,11 @@ Verdict vagrelRefusals(CheckContext& c) {
   GuardedHost host;
   HostSettings settings;
   int calls = 0, refused = 0, unseen = 0;
-  auto scenario = [&](const char* what, const VagrelUser& user, HWND window, bool mayConfirm) {
+  DialogSeen seen;  // in the scenario being played
+  auto scenario = [&](const char* what, const DialogScript& script, HWND window, bool mayConfirm) {
     host.reset(settings);
-    DialogSeen seen;
-    const CallResult call = callPlugin(c, host, asVagrelUser(user, seen), {window, nullptr});
+    seen = {};
+    const PluginCall call = callPlugin(c, host, inVagrelDialog(seen, script), {window, nullptr});
     ++calls;
     unseen += call.dialog.dialogSeen ? 0 : 1;
     auto judge = [&]() -> std::string {
@@ -162,10 +165,10 @@ Verdict vagrelRefusals(CheckContext& c) {
   const std::string problems[] = {
       scenario("Escape", pressKeys({VK_ESCAPE}), nullptr, false),
       scenario(
-          "close request", [](DialogUser& u, DialogSeen&) { u.requestClose(); }, nullptr, false),
+          "close request", [](DialogUser& u) { u.requestClose(); }, nullptr, false),
       scenario(
           "Enter on Cancel",
-          [](DialogUser& u, DialogSeen&) {
+          [](DialogUser& u) {
             for (const char* text : {"5", "1", "1", "1"}) u.typeOver(text, true);
             u.press(VK_TAB);
             u.expectFocus(IDCANCEL);
@@ -173,7 +176,7 @@ Verdict vagrelRefusals(CheckContext& c) {
           },
           nullptr, false),
       scenario("destroyed owner window", pressKeys({VK_ESCAPE}), gone, false),
-      scenario("confirm", typeAndConfirm(defaultTexts), nullptr, true),
+      scenario("confirm", typeAndConfirm(defaultTexts, seen), nullptr, true),
       scenario("Enter in field 101", pressKeys({VK_RETURN}), nullptr, true),
   };
   for (const std::string& problem : problems) {
@@ -190,7 +193,7 @@ Verdict dialogFuzz(CheckContext& c) {
   GuardedHost host;
   std::mt19937 random(c.seed);
   const double lengths[] = {100.0, 1000.0, 1.0, 3.0, 0.0, 0.5, 1e9, 123.456, 2147483648.0, 1e-300};
-  constexpr int sets = 1000;
+  constexpr int sets = fuzzedSets;
   std::int64_t vertices = 0, cut = 0, typedCharacters = 0, retyped = 0;
   for (int i = 0; i < sets; ++i) {
     Texts texts = {randomVertexText(random), randomRatioText(random), randomRatioText(random),
@@ -201,8 +204,8 @@ Verdict dialogFuzz(CheckContext& c) {
     host.reset(settings);
     const bool enterInField = i % 2 == 1;
     DialogSeen seen;
-    const CallResult call =
-        callPlugin(c, host, asVagrelUser(typeAndConfirm(texts, enterInField), seen));
+    const PluginCall call =
+        callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen, enterInField)));
     if (const auto breach = contractBreach(host, call))
       return breachVerdict(*breach, "set " + std::to_string(i));
     const std::string problem = verifyConfirmed(host, call, seen, texts);

@@ -1,37 +1,15 @@
 #include "guarded_host.h"
 
 #include <algorithm>
-#include <cstring>
 #include <sstream>
 
 #include "host/common/no_access_record.h"
 
 namespace {
 
-constexpr std::size_t pageSize = 4096;
 // Retired blocks stay reserved and inaccessible for a while, so that a stale address faults;
 // older ones are released to keep the 32-bit address space from filling up on long paths.
 constexpr std::size_t retiredBlocksKept = 16;
-
-// Every no-access page the host has handed out, for the crash report.
-struct KnownPage {
-  std::uintptr_t begin;
-  std::uintptr_t end;
-  const char* what;
-  const char* rule;
-};
-std::vector<KnownPage>& knownPages() {
-  static std::vector<KnownPage> pages;
-  return pages;
-}
-
-void forgetPages(std::uintptr_t begin, std::uintptr_t end) {
-  auto& pages = knownPages();
-  for (std::size_t i = pages.size(); i-- > 0;) {
-    if (pages[i].begin >= begin && pages[i].end <= end)
-      pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-}
 
 std::array<std::int32_t, 3> existingPosition(std::int32_t index) {
   return {index * 7 - 3, -index * 11, index * 13 + 5};
@@ -39,6 +17,9 @@ std::array<std::int32_t, 3> existingPosition(std::int32_t index) {
 
 // A value no correct path writes by chance; a vertex left unwritten keeps it.
 constexpr auto unwritten = static_cast<std::int32_t>(0x5EEDF00D);
+
+// The bytes of a vertex that are the host's own, before its position.
+constexpr int hostBytes = static_cast<int>(sizeof(HostVertex::hostData));
 
 const NoAccessRecord& noAccessRecord() {
   static const NoAccessRecord record;
@@ -50,28 +31,19 @@ const NoAccessRecord& noAccessRecord() {
 HostInterface* inaccessibleRecord() { return noAccessRecord().get(); }
 
 GuardedHost::GuardedHost()
-    : binding_(*this, {&vertexCount_, &edgeCount_, &listed_, &referenceLength_, &cursor_[0],
+    : array_(retiredBlocksKept),
+      binding_(*this, {&vertexCount_, &edgeCount_, &listed_, &referenceLength_, &cursor_[0],
                        &cursor_[1], &cursor_[2]}) {}
 
-GuardedHost::~GuardedHost() { freeBlocks(); }
-
+// Differs from byte to byte and from vertex to vertex, so that a byte written over or moved
+// within the array is seen.
 std::uint8_t GuardedHost::hostByte(std::int32_t index, int offset) {
   return static_cast<std::uint8_t>(0xA5 ^ (index * 31 + offset));
 }
 
-void GuardedHost::freeBlocks() {
-  for (const Block& block : blocks_) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(block.base);
-    forgetPages(begin, begin + block.size);
-    VirtualFree(block.base, 0, MEM_RELEASE);
-  }
-  blocks_.clear();
-  vertices_ = listed_ = nullptr;
-  vertexCapacity_ = 0;
-}
-
 void GuardedHost::reset(const HostSettings& settings) {
-  freeBlocks();
+  array_.clear();
+  listed_ = nullptr;
   settings_ = settings;
   referenceLength_ = settings.referenceLength;
   cursor_ = settings.cursor;
@@ -85,8 +57,8 @@ void GuardedHost::reset(const HostSettings& settings) {
   hostProblems_.clear();
   moveVertices(settings.existingVertices);
   for (std::int32_t i = 0; i < settings.existingVertices; ++i) {
-    HostVertex& v = vertices_[i];
-    for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(i, b);
+    HostVertex& v = array_.data()[i];
+    for (int b = 0; b < hostBytes; ++b) v.hostData[b] = hostByte(i, b);
     const auto p = existingPosition(i);
     v.positionX = p[0];
     v.positionY = p[1];
@@ -103,44 +75,11 @@ void GuardedHost::reset(const HostSettings& settings) {
 }
 
 void GuardedHost::moveVertices(std::int32_t capacity) {
-  const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(HostVertex);
-  const std::size_t dataPages = (bytes + pageSize - 1) / pageSize;
-  const std::size_t size = (dataPages + 1) * pageSize;
-  auto* base = static_cast<std::uint8_t*>(
-      VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (base == nullptr) {
+  if (!array_.moveTo(capacity, vertexCount_)) {
     hostProblems_.push_back("the host ran out of address space for its vertex array");
     return;
   }
-  const std::uintptr_t guard = reinterpret_cast<std::uintptr_t>(base) + dataPages * pageSize;
-  DWORD old = 0;
-  VirtualProtect(reinterpret_cast<void*>(guard), pageSize, PAGE_NOACCESS, &old);
-  knownPages().push_back({guard, guard + pageSize,
-                          "the no-access page after the vertex array's end",
-                          hostrule::writeOnlyAppendedPositions});
-  auto* array = reinterpret_cast<HostVertex*>(guard - bytes);
-  if (vertices_ != nullptr && vertexCount_ > 0) {
-    std::memcpy(array, vertices_, static_cast<std::size_t>(vertexCount_) * sizeof(HostVertex));
-  }
-  if (!blocks_.empty()) {
-    Block& retired = blocks_.back();
-    VirtualProtect(retired.base, retired.size, PAGE_NOACCESS, &old);
-    const auto begin = reinterpret_cast<std::uintptr_t>(retired.base);
-    forgetPages(begin, begin + retired.size);
-    knownPages().push_back({begin, begin + retired.size,
-                            "a vertex array the host had moved away from",
-                            hostrule::rereadAfterHostCall});
-  }
-  blocks_.push_back({base, size});
-  if (blocks_.size() > retiredBlocksKept + 1) {
-    const Block oldest = blocks_.front();
-    const auto begin = reinterpret_cast<std::uintptr_t>(oldest.base);
-    forgetPages(begin, begin + oldest.size);
-    VirtualFree(oldest.base, 0, MEM_RELEASE);
-    blocks_.erase(blocks_.begin());
-  }
-  vertices_ = listed_ = array;
-  vertexCapacity_ = capacity;
+  listed_ = array_.data();
 }
 
 bool GuardedHost::faultNow(HostFault fault, std::int32_t calls) {
@@ -150,16 +89,16 @@ bool GuardedHost::faultNow(HostFault fault, std::int32_t calls) {
 }
 
 void GuardedHost::addHostVertex() {
-  if (vertexCount_ >= vertexCapacity_) moveVertices(vertexCount_ + 1);
-  if (vertices_ == nullptr || vertexCount_ >= vertexCapacity_) return;
-  HostVertex& v = vertices_[vertexCount_];
-  for (int b = 0; b < 20; ++b) v.hostData[b] = hostByte(vertexCount_, b);
+  if (vertexCount_ >= array_.capacity()) moveVertices(vertexCount_ + 1);
+  if (array_.data() == nullptr || vertexCount_ >= array_.capacity()) return;
+  HostVertex& v = array_.data()[vertexCount_];
+  for (int b = 0; b < hostBytes; ++b) v.hostData[b] = hostByte(vertexCount_, b);
   v.positionX = v.positionY = v.positionZ = unwritten;
   ++vertexCount_;
 }
 
 void GuardedHost::afterCall() {
-  if (settings_.movesOnEveryCall && vertexCount_ > 0) moveVertices(vertexCapacity_);
+  if (settings_.movesOnEveryCall && vertexCount_ > 0) moveVertices(array_.capacity());
   // Once the list was null it stays null for the rest of the call.
   if (faulted_ && settings_.fault == HostFault::listNullAfterAppend) listed_ = nullptr;
 }
@@ -204,9 +143,9 @@ std::optional<ContractBreach> GuardedHost::contractBreach() const {
   const auto written = [](std::string what) {
     return ContractBreach{hostrule::writeOnlyAppendedPositions, std::move(what)};
   };
-  for (std::int32_t i = 0; i < vertexCount_ && vertices_ != nullptr; ++i) {
-    const HostVertex& v = vertices_[i];
-    for (int b = 0; b < 20; ++b) {
+  for (std::int32_t i = 0; i < vertexCount_ && array_.data() != nullptr; ++i) {
+    const HostVertex& v = array_.data()[i];
+    for (int b = 0; b < hostBytes; ++b) {
       if (v.hostData[b] != hostByte(i, b)) {
         return written("byte " + std::to_string(b) + " of vertex " + std::to_string(i) +
                        " (the host's own) was written");
@@ -238,7 +177,7 @@ std::string GuardedHost::verifyUntouched() const {
   }
   for (std::int32_t i = 0; i < vertexCount_; ++i) {
     const auto p = existingPosition(i);
-    const HostVertex& v = vertices_[i];
+    const HostVertex& v = array_.data()[i];
     if (v.positionX != p[0] || v.positionY != p[1] || v.positionZ != p[2]) {
       return "existing vertex " + std::to_string(i) + " was changed";
     }
@@ -266,7 +205,7 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
     return out.str();
   }
   for (std::int32_t i = v0; i < vertexCount_; ++i) {
-    const HostVertex& v = vertices_[i];
+    const HostVertex& v = array_.data()[i];
     const std::array<std::int32_t, 3> want = expected[static_cast<std::size_t>(i - v0)];
     if (v.positionX != want[0] || v.positionY != want[1] || v.positionZ != want[2]) {
       out << "vertex " << i << " is (" << v.positionX << ", " << v.positionY << ", " << v.positionZ
@@ -291,11 +230,9 @@ std::string GuardedHost::verifyPath(const std::vector<std::array<std::int32_t, 3
   return {};
 }
 
-std::optional<GuardedHost::Place> GuardedHost::placeOf(std::uintptr_t address) {
+std::optional<GuardedVertexArray::Place> GuardedHost::placeOf(std::uintptr_t address) {
   if (noAccessRecord().contains(address))
-    return Place{"the no-access record of a call that may not read it", nullptr};
-  for (const KnownPage& page : knownPages()) {
-    if (address >= page.begin && address < page.end) return Place{page.what, page.rule};
-  }
-  return std::nullopt;
+    return GuardedVertexArray::Place{"the no-access record of a call that may not read it",
+                                     nullptr};
+  return GuardedVertexArray::placeOf(address);
 }

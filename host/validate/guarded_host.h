@@ -5,14 +5,13 @@
 // checks every call against the contract as it comes.
 #pragma once
 
-#include <windows.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/common/guarded_vertex_array.h"
 #include "host/common/host_binding.h"
 #include "plugin/host_interface.h"
 
@@ -43,7 +42,6 @@ struct HostSettings {
 class GuardedHost : private HostFunctions {
  public:
   GuardedHost();
-  ~GuardedHost();
   GuardedHost(const GuardedHost&) = delete;
   GuardedHost& operator=(const GuardedHost&) = delete;
 
@@ -57,7 +55,7 @@ class GuardedHost : private HostFunctions {
 
   std::int32_t vertexCount() const { return vertexCount_; }
   std::int32_t edgeCount() const { return edgeCount_; }
-  const HostVertex& vertex(std::int32_t index) const { return vertices_[index]; }
+  const HostVertex& vertex(std::int32_t index) const { return array_.data()[index]; }
   const std::vector<std::array<std::int32_t, 2>>& edges() const { return edges_; }
   std::int64_t notifications() const { return binding_.notifications(); }
   bool faulted() const { return faulted_; }  // the settings' fault has happened
@@ -74,13 +72,9 @@ class GuardedHost : private HostFunctions {
   // The validator's own trouble (no address space left for the array), if any.
   const std::vector<std::string>& hostProblems() const { return hostProblems_; }
 
-  // Where a faulting address lies, if it is one of the host's no-access pages, and the rule
-  // that an access there breaks.
-  struct Place {
-    std::string what;
-    const char* rule;
-  };
-  static std::optional<Place> placeOf(std::uintptr_t address);
+  // Where a faulting address lies, if it is one of the host's no-access pages (those of its
+  // arrays, and the no-access record), and the rule that an access there breaks.
+  static std::optional<GuardedVertexArray::Place> placeOf(std::uintptr_t address);
 
  private:
   void reserveVertices(std::int32_t total) override;
@@ -93,23 +87,15 @@ class GuardedHost : private HostFunctions {
   bool faultNow(HostFault fault, std::int32_t calls);
   void addHostVertex();
   void moveVertices(std::int32_t capacity);
-  void freeBlocks();
   static std::uint8_t hostByte(std::int32_t index, int offset);
-
-  struct Block {
-    std::uint8_t* base;
-    std::size_t size;
-  };
 
   HostSettings settings_;
   std::int32_t vertexCount_ = 0;
   std::int32_t edgeCount_ = 0;
-  std::int32_t vertexCapacity_ = 0;
-  HostVertex* vertices_ = nullptr;
+  GuardedVertexArray array_;
   HostVertex* listed_ = nullptr;  // what the record shows as the array: null after that fault
   double referenceLength_ = 0.0;
   std::array<std::int32_t, 3> cursor_{};
-  std::vector<Block> blocks_;  // the last one holds the array; the others are retired
   std::vector<std::array<std::int32_t, 2>> edges_;
   std::vector<std::int32_t> hostMadeVertices_;  // added by a fault, not at the plug-in's asking
   std::int32_t appendCalls_ = 0;

@@ -33,8 +33,8 @@ std::string quoted(const Texts& texts) {
   return out;
 }
 
-VagrelUser typeAndConfirm(const Texts& texts, bool inField) {
-  return [texts, inField](DialogUser& u, DialogSeen& seen) {
+DialogScript typeAndConfirm(const Texts& texts, DialogSeen& seen, bool inField) {
+  return [texts, inField, &seen](DialogUser& u) {
     Texts typed;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       u.expectFocus(parameterFieldIds[i]);
@@ -58,14 +58,14 @@ VagrelUser typeAndConfirm(const Texts& texts, bool inField) {
   };
 }
 
-VagrelUser pressKeys(std::vector<UINT> keys) {
-  return [keys](DialogUser& u, DialogSeen&) {
+DialogScript pressKeys(std::vector<UINT> keys) {
+  return [keys](DialogUser& u) {
     for (UINT key : keys) u.press(key);
   };
 }
 
-WindowUser asVagrelUser(const VagrelUser& user, DialogSeen& seen) {
-  return [user, &seen](DialogUser& u) {
+DialogScript inVagrelDialog(DialogSeen& seen, const DialogScript& script) {
+  return [script, &seen](DialogUser& u) {
     seen.owner = u.owner();
     seen.title = u.title();
     if (seen.title != parameterDialogTitle) {
@@ -74,11 +74,11 @@ WindowUser asVagrelUser(const VagrelUser& user, DialogSeen& seen) {
     seen.focusStartedInVertexField = u.focusedId() == VAGREL_EDIT_VERTEX_TOTAL;
     seen.initialTexts = u.parameterTexts();
     if (!seen.focusStartedInVertexField) u.giveUp("the focus did not start in field 101");
-    user(u, seen);
+    script(u);
   };
 }
 
-std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, const DialogSeen& seen,
+std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, const DialogSeen& seen,
                             const Texts& typed) {
   if (const auto breach = conventionBreach(call))
     return std::string("broke the rule \"") + breach->rule + "\": " + breach->what;
@@ -102,7 +102,7 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
   }
   std::string first;
   bool firstIsPositions = false;
-  for (std::uint32_t seed = call.earliestSeed;; ++seed) {
+  for (std::uint32_t seed = call.clock.firstSeed();; ++seed) {
     const auto expected = oracle::path(parameters, settings.cursor, seed, room);
     std::string difference = host.verifyPath(expected, !expected.empty());
     if (difference.empty() && call.result != !expected.empty()) {
@@ -115,7 +115,7 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
       first = difference + " (seed " + std::to_string(seed) + ")";
       firstIsPositions = positions;
     }
-    if (seed == call.latestSeed) break;
+    if (seed == call.clock.lastSeed()) break;
   }
   return first + " for " + quoted(shown) + ", reference length " +
          std::to_string(settings.referenceLength);
@@ -123,18 +123,18 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
 
 std::optional<Verdict> confirmedCall(CheckContext& c, GuardedHost& host,
                                      const HostSettings& settings, const Texts& texts,
-                                     const std::string& where, CallResult* result) {
+                                     const std::string& where, PluginCall* result) {
   host.reset(settings);
   if (c.vagrel) {
     DialogSeen seen;
-    const CallResult call = callPlugin(c, host, asVagrelUser(typeAndConfirm(texts), seen));
+    const PluginCall call = callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen)));
     if (result != nullptr) *result = call;
     if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
     const std::string problem = verifyConfirmed(host, call, seen, texts);
     if (!problem.empty()) return fail(nullptr, problem + " (" + where + ")");
     return std::nullopt;
   }
-  const CallResult call = callPlugin(c, host, confirmByEnter());
+  const PluginCall call = callPlugin(c, host, confirmByEnter());
   if (result != nullptr) *result = call;
   if (!host.hostProblems().empty())
     return fail(nullptr, "validator error: " + host.hostProblems()[0]);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check.h"
-#include "plugin_call.h"
+#include "validator_call.h"
 
 using Texts = std::array<std::string, 4>;
 inline const Texts defaultTexts = {"10", "0.10", "0.10", "0.10"};
@@ -26,21 +26,20 @@ struct DialogSeen {
   Texts texts;  // as the fields showed them just before the dialog was confirmed
 };
 
-using VagrelUser = std::function<void(DialogUser&, DialogSeen&)>;
-
-// The four texts typed field by field as the focus moves on by Tab, read back, and the dialog
-// confirmed by Enter: on the OK button, or (inField) after Tab past Cancel back into field 101.
-VagrelUser typeAndConfirm(const Texts& texts, bool inField = false);
+// The four texts typed field by field as the focus moves on by Tab, read back into `seen`, and
+// the dialog confirmed by Enter: on the OK button, or (inField) after Tab past Cancel back into
+// field 101.
+DialogScript typeAndConfirm(const Texts& texts, DialogSeen& seen, bool inField = false);
 // The keys pressed on the focused control one after another, each handled before the next.
-VagrelUser pressKeys(std::vector<UINT> keys);
+DialogScript pressKeys(std::vector<UINT> keys);
 
-// A WindowUser that notes what the dialog showed in `seen` and gives up unless the focus
-// started in the vertex field.
-WindowUser asVagrelUser(const VagrelUser& user, DialogSeen& seen);
+// `script` played in Vagrel's dialog: what the dialog showed first is noted in `seen`, and the
+// user gives up unless the window is Vagrel's dialog with the focus in the vertex field.
+DialogScript inVagrelDialog(DialogSeen& seen, const DialogScript& script);
 
 // Empty when the confirmed call left the model that the oracle gives for the texts the fields
 // showed, for one seed within the clock seconds the call spanned, and kept the contract.
-std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, const DialogSeen& seen,
+std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, const DialogSeen& seen,
                             const Texts& typed);
 
 // One confirmed call of a check of the host's side. Without --vagrel: Enter on whatever window
@@ -48,4 +47,4 @@ std::string verifyConfirmed(const GuardedHost& host, const CallResult& call, con
 // to the oracle as well. A failed verdict, or none; `where` names the case.
 std::optional<Verdict> confirmedCall(CheckContext& c, GuardedHost& host,
                                      const HostSettings& settings, const Texts& texts,
-                                     const std::string& where, CallResult* result = nullptr);
+                                     const std::string& where, PluginCall* result = nullptr);

@@ -37,7 +37,7 @@ TEST(ParameterDialog, OpensOverTheHostWithDefaultsAndFocusInTheVertexField) {
     u.press(VK_ESCAPE);
   };
 
-  const CallOutcome outcome = host.call(script);
+  const PluginCall outcome = host.call(script);
 
   expectDialogRanToTheEnd(outcome);
   EXPECT_EQ(title, parameterDialogTitle);
@@ -62,7 +62,7 @@ TEST(ParameterDialog, TabVisitsTheFieldsThenTheButtonsAndComesBack) {
     u.press(VK_ESCAPE);
   };
 
-  const CallOutcome outcome = host.call(script);
+  const PluginCall outcome = host.call(script);
 
   expectDialogRanToTheEnd(outcome);
   EXPECT_EQ(visited,
@@ -125,7 +125,7 @@ TEST(ParameterDialog, ConfirmedTextsBecomeThePathParameters) {
     };
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(script);
+    const PluginCall outcome = host.call(script);
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_EQ(shown, c.shown);
@@ -149,7 +149,7 @@ TEST(ParameterDialog, EveryCallOpensWithTheDefaultsWhateverAnEarlierCallConfirme
     };
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(script);
+    const PluginCall outcome = host.call(script);
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_EQ(opened, defaults);

@@ -31,7 +31,7 @@ TEST(LibraryEntry, NotificationsOtherThanProcessAttachSucceedAndChangeNothing) {
   }
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(confirmByOk());
+  const PluginCall outcome = host.call(confirmByOk());
   expectDialogRanToTheEnd(outcome);
   expectPathAppended(host, outcome, before, 10, defaultRanges);
 }
@@ -44,7 +44,7 @@ TEST(LibraryEntry, AttachWithAZeroInstanceSucceedsAndLeavesTheDialogNoTemplate) 
 
   EXPECT_EQ(handler(nullptr, DLL_PROCESS_ATTACH, unreadable), TRUE);
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome failed = host.call(nullptr);
+  const PluginCall failed = host.call(nullptr);
   EXPECT_FALSE(failed.result);
   EXPECT_FALSE(failed.dialog.dialogSeen);
   EXPECT_EQ(host.snapshot(), before);
@@ -55,7 +55,7 @@ TEST(LibraryEntry, AttachWithAZeroInstanceSucceedsAndLeavesTheDialogNoTemplate) 
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
     const ModelSnapshot beforeCall = host.snapshot();
-    const CallOutcome outcome = host.call(confirmByOk());
+    const PluginCall outcome = host.call(confirmByOk());
     expectDialogRanToTheEnd(outcome);
     expectPathAppended(host, outcome, beforeCall, 10, defaultRanges);
   }

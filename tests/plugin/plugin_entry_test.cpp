@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/common/plugin_clock.h"
+#include "host/common/text.h"
 #include "oracle/path_model.h"
 #include "tests/fixtures/host_checks.h"
 #include "tests/fixtures/plugin_host.h"
@@ -40,7 +41,7 @@ TEST(PluginEntry, ConfirmingAppendsTheComputedPathUnderTheWaitCursor) {
     };
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(script, nullptr, c.ignored);
+    const PluginCall outcome = host.call(script, nullptr, c.ignored);
 
     expectDialogRanToTheEnd(outcome);
     expectPathAppended(host, outcome, before, 10, defaultRanges);
@@ -71,7 +72,7 @@ TEST(PluginEntry, PathIsSeededByTheLow32BitsOfTheClockSecond) {
     prepareModel(host);
 
     const ModelSnapshot before = host.snapshot();
-    CallOutcome outcome;
+    PluginCall outcome;
     {
       const PluginClock clock(host.library(), c.seconds);
       ASSERT_TRUE(clock.watching()) << "the library reads no clock the host can set";
@@ -94,7 +95,7 @@ struct CancelCase {
 // The record lies in memory that cannot be read: a cancelled call that touched it would end
 // the test process.
 TEST(PluginEntry, EveryWayOfCancellingReturnsFalseAndLeavesHostAndCursorAlone) {
-  const auto typeThen = [](std::function<void(DialogUser&)> last) {
+  const auto typeThen = [](DialogScript last) {
     return [last](DialogUser& u) {
       u.typeOver("77");
       last(u);
@@ -116,11 +117,11 @@ TEST(PluginEntry, EveryWayOfCancellingReturnsFalseAndLeavesHostAndCursorAlone) {
     PluginHost host;
     NoAccessRecord unreadable;
 
-    const CallOutcome outcome = host.call(c.script, unreadable.get());
+    const PluginCall outcome = host.call(c.script, unreadable.get());
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.entry.returned & 0xFF, 0u);
+    EXPECT_EQ(outcome.frame.returned & 0xFF, 0u);
     expectCursorUntouched(host);
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
@@ -144,7 +145,7 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
     };
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(script);
+    const PluginCall outcome = host.call(script);
 
     expectDialogRanToTheEnd(outcome);
     EXPECT_EQ(title, parameterDialogTitle);
@@ -164,7 +165,7 @@ TEST(PluginEntry, LaterCallsInOneAttachBehaveLikeTheFirst) {
 TEST(PluginEntry, NullRecordReturnsFalseWithoutDialog) {
   PluginHost host;
 
-  const CallOutcome nullRecord = host.callWithWindow(host.window(), nullptr, nullptr);
+  const PluginCall nullRecord = host.callWithWindow(host.window(), nullptr, nullptr);
 
   EXPECT_FALSE(nullRecord.result);
   EXPECT_FALSE(nullRecord.dialog.dialogSeen);
@@ -190,7 +191,7 @@ TEST(PluginEntry, CallFromAMessageDuringTheDialogReturnsFalseAtOnce) {
   };
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(script);
+  const PluginCall outcome = host.call(script);
 
   EXPECT_FALSE(nestedResult);
   EXPECT_EQ(dialogsDuringNestedCall, 1);
@@ -239,7 +240,7 @@ TEST(PluginEntry, CallFromAnotherThreadDuringTheDialogReturnsFalseAtOnce) {
   };
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(script);
+  const PluginCall outcome = host.call(script);
 
   EXPECT_EQ(waited, WAIT_OBJECT_0);
   EXPECT_FALSE(call.result);
@@ -253,7 +254,7 @@ TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotifie
   host.model.binding().refuseAppendsFrom(1);
 
   const ModelSnapshot before = host.snapshot();
-  const CallOutcome outcome = host.call(confirmByOk());
+  const PluginCall outcome = host.call(confirmByOk());
 
   expectDialogRanToTheEnd(outcome);
   EXPECT_FALSE(outcome.result);
@@ -266,7 +267,7 @@ TEST(PluginEntry, PathWhoseFirstVertexCannotBeAddedLeavesTheModelAndIsNotNotifie
 }
 
 struct FailureCase {
-  const char* library;
+  const wchar_t* library;
   const char* fault;  // the failure point chosen in the test build, or empty
   bool needsConfirm;  // the failure lies after the user pressed OK
 };
@@ -275,20 +276,20 @@ struct FailureCase {
 // host window and the cursor are as they were, and the next call works again.
 TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
   const FailureCase cases[] = {
-      {"vagrel_fault.dll", "dialog-construct", false},
-      {"vagrel_fault.dll", "dialog-run", false},
-      {"vagrel_fault.dll", "dialog-init", false},
-      {"vagrel_fault.dll", "dialog-transfer-out", true},
-      {"vagrel_no_template.dll", "", false},
+      {L"vagrel_fault.dll", "dialog-construct", false},
+      {L"vagrel_fault.dll", "dialog-run", false},
+      {L"vagrel_fault.dll", "dialog-init", false},
+      {L"vagrel_fault.dll", "dialog-transfer-out", true},
+      {L"vagrel_no_template.dll", "", false},
   };
   for (const FailureCase& c : cases) {
-    SCOPED_TRACE(std::string(c.library) + " " + c.fault);
+    SCOPED_TRACE(narrow(c.library) + " " + c.fault);
     PluginHost host(c.library);
     prepareModel(host);
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", c.fault);
 
     const ModelSnapshot before = host.snapshot();
-    const CallOutcome outcome = host.call(c.needsConfirm ? confirmByOk() : DialogScript());
+    const PluginCall outcome = host.call(c.needsConfirm ? confirmByOk() : DialogScript());
     SetEnvironmentVariableA("VAGREL_INJECT_FAULT", nullptr);
 
     EXPECT_FALSE(outcome.result);
@@ -300,9 +301,9 @@ TEST(PluginEntry, FailuresOfTheUserInterfaceLayerEndTheCallWithFalse) {
     expectHostWindowIntact(host);
     expectCallerCleaned(outcome);
 
-    const bool hasTemplate = std::string(c.library) != "vagrel_no_template.dll";
+    const bool hasTemplate = std::wstring(c.library) != L"vagrel_no_template.dll";
     const ModelSnapshot beforeNext = host.snapshot();
-    const CallOutcome nextOutcome = host.call(hasTemplate ? confirmByOk() : DialogScript());
+    const PluginCall nextOutcome = host.call(hasTemplate ? confirmByOk() : DialogScript());
     if (hasTemplate) {
       expectDialogRanToTheEnd(nextOutcome);
       expectPathAppended(host, nextOutcome, beforeNext, 10, defaultRanges);

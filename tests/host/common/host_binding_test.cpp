@@ -56,6 +56,9 @@ void play(HostInterface& r, const std::string& script) {
         r.reserveVertices(*r.vertexCount + 2);
         r.appendVertex();
         break;
+      case 'r':  // an edge reservation, and then no edge: the plug-in stopped there
+        r.reserveEdges(*r.edgeCount + 1);
+        break;
       case 'x':  // an edge to a vertex the model does not hold
         r.reserveEdges(*r.edgeCount + 1);
         r.appendEdge(0, *r.vertexCount);
@@ -103,6 +106,43 @@ TEST(HostBinding, EachBrokenRuleIsNamedByItsFirstBreach) {
        "vvevn",
        true,
        {hostrule::stopAfterHostFault},
+       [](CountingHost& h) { h.edgeReservationAddsAVertex = true; }},
+      // Where the host did not do what it was asked, the plug-in's report of its own appends
+      // harms no host; only the model's change is the good practice.
+      {"told of appends the host all refused",
+       "vn",
+       false,
+       {hostrule::notifyExactlyWhenChanged},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(1); }},
+      {"true after appends the host all refused",
+       "v",
+       true,
+       {hostrule::resultExactlyWhenChanged},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(1); }},
+      {"false after an append of two",
+       "vn",
+       false,
+       {hostrule::resultExactlyWhenChanged},
+       [](CountingHost& h) { h.appendAddsTwo = true; }},
+      {"not told of an append of two",
+       "v",
+       true,
+       {hostrule::notifyExactlyWhenChanged},
+       [](CountingHost& h) { h.appendAddsTwo = true; }},
+      {"false after an append carried out and then a refusal",
+       "vvn",
+       false,
+       {hostrule::resultTellsChange},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(2); }},
+      {"not told of an append carried out before a refusal",
+       "vv",
+       true,
+       {hostrule::notifyOnceWhenChanged},
+       [](CountingHost& h) { h.binding.refuseAppendsFrom(2); }},
+      {"stopped at an edge reservation that added a vertex, told, true",
+       "vvrn",
+       true,
+       {},
        [](CountingHost& h) { h.edgeReservationAddsAVertex = true; }},
   };
   for (const Case& c : cases) {

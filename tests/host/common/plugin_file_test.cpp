@@ -61,6 +61,11 @@ std::vector<unsigned char> truncated(std::vector<unsigned char> bytes) {
   return bytes;
 }
 
+// What a DLL built by mingw-w64's gcc without -static-libgcc is told besides: how to do without.
+const std::wstring gccRunTimeAdvice =
+    L"; that is a run-time library of GCC, which hosts do not have: link the DLL that needs it "
+    L"with -static-libgcc to build it in";
+
 }  // namespace
 
 TEST(PluginFile, EachFileThatCannotLoadIsToldWhy) {
@@ -81,6 +86,10 @@ TEST(PluginFile, EachFileThatCannotLoadIsToldWhy) {
       {writeFile(L"half_plugin.dll", truncated(contentsOf(besideTest(L"vagrel.dll")))),
        L"is truncated: the file ends after"},
       {besideTest(L"needs_missing_library.dll"), L"needs missing_library.dll, which is missing"},
+      {besideTest(L"needs_libgcc.dll"),
+       L"needs libgcc_s_dw2-1.dll, which is missing: the loader finds it nowhere it looks (beside "
+       L"the host program, in the system folders, in the current folder, on PATH)" +
+           gccRunTimeAdvice},
       // 80 million imports in some 200 KB: refused from its size, without listing them.
       {writeFile(L"crafted_plugin.dll", peFileWithSharedThunks(8000, 10000)),
        L"its tables list more imports or exports than its 201059 bytes can hold"},
@@ -98,12 +107,22 @@ TEST(PluginFile, APlugInThatLoadsHasNoProblem) {
 }
 
 TEST(PluginFile, ARefusedLoadNamesTheMissingLibrary) {
-  const std::wstring path = besideTest(L"needs_missing_library.dll");
-  const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  const HMODULE module = LoadLibraryW(path.c_str());
-  const DWORD error = GetLastError();
-  SetErrorMode(previousMode);
-  ASSERT_EQ(module, nullptr);
-  EXPECT_EQ(problemOfFailedLoad(path, error),
-            L"could not be loaded: it needs missing_library.dll, which is missing");
+  const struct {
+    const wchar_t* file;
+    std::wstring reason;
+  } cases[] = {
+      {L"needs_missing_library.dll",
+       L"could not be loaded: it needs missing_library.dll, which is missing"},
+      {L"needs_libgcc.dll",
+       L"could not be loaded: it needs libgcc_s_dw2-1.dll, which is missing" + gccRunTimeAdvice},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = besideTest(c.file);
+    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const HMODULE module = LoadLibraryW(path.c_str());
+    const DWORD error = GetLastError();
+    SetErrorMode(previousMode);
+    ASSERT_EQ(module, nullptr) << narrow(path);
+    EXPECT_EQ(problemOfFailedLoad(path, error), c.reason);
+  }
 }

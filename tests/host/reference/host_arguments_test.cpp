@@ -77,7 +77,7 @@ TEST(HostArguments, EachWrongArgumentIsNamedWithWhatItTakes) {
     std::vector<std::string> args;
     std::string problem;
   } cases[] = {
-      {{"--bogus"}, "--bogus is not an argument of the host"},
+      {{"--bogus"}, "--bogus is not an option of the host; its options: --help, --plugin, "},
       {{"--vertices", "5"},
        "--vertices is for the headless run: add --headless (the window has the menu instead)"},
       {{"--headless", "--cursor", "1", "2"},
@@ -112,8 +112,8 @@ TEST(HostArguments, EachWrongArgumentIsNamedWithWhatItTakes) {
 }
 
 TEST(HostArguments, TheErrorLineSaysHowToListTheArguments) {
-  EXPECT_EQ(argumentErrorLine("--bogus is not an argument of the host"),
-            "vagrel-host: --bogus is not an argument of the host (bash scripts/run.sh --help lists "
+  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host"),
+            "vagrel-host: --bogus is not an option of the host (bash scripts/run.sh --help lists "
             "the arguments)");
 }
 

@@ -29,10 +29,10 @@ class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     pumpMessages();  // also takes the quit message the last test's window left
-    std::wstring problem;
+    LoadProblem problem;
     auto plugin = PluginLibrary::load(besideTest(L"fake_plugin.dll"), problem);
-    ASSERT_NE(plugin, nullptr) << problem;
-    fakeModule = GetModuleHandleW(besideTest(L"fake_plugin.dll").c_str());
+    ASSERT_NE(plugin, nullptr) << problem.sentence;
+    fakeModule = plugin->module();
     setFakeAnswer = reinterpret_cast<void (*)(bool, std::int32_t)>(
         reinterpret_cast<void*>(GetProcAddress(fakeModule, "setFakeAnswer")));
     lastOwnerWindow = reinterpret_cast<HWND (*)()>(
@@ -81,9 +81,9 @@ class HostWindowTest : public testing::Test {
     pump();
   }
 
-  PathOutcome addPath(std::int32_t vertices) {
+  PluginCall addPath(std::int32_t vertices) {
     setFakeAnswer(true, vertices);
-    const PathOutcome outcome = document->makeRandomPath(handle());
+    const PluginCall outcome = document->makeRandomPath(handle());
     pump();
     return outcome;
   }
@@ -189,19 +189,19 @@ TEST_F(HostWindowTest, ReplayShowsThePlugInTheSecondTyped) {
 TEST_F(HostWindowTest, EachConfirmedPathIsOneUndoStep) {
   model().cursorX = 10;
   setFakeAnswer(true, 5);
-  const PathOutcome first = document->makeRandomPath(handle());
-  EXPECT_TRUE(first.called);
-  EXPECT_TRUE(first.confirmed);
+  const PluginCall first = document->makeRandomPath(handle());
+  EXPECT_TRUE(first.made);
+  EXPECT_TRUE(first.result);
   EXPECT_EQ(lastOwnerWindow(), window->handle()) << "the dialog's owner is the host window";
-  EXPECT_EQ(first.counts.notifyModelChanged, 1);
-  EXPECT_EQ(first.counts.appendVertex, 5);
-  EXPECT_EQ(first.counts.appendEdge, 4);
-  EXPECT_EQ(first.counts.breachCount, 0);
-  EXPECT_LE(first.secondBefore, first.secondAfter);
+  EXPECT_EQ(first.hostCalls.notifyModelChanged, 1);
+  EXPECT_EQ(first.hostCalls.appendVertex, 5);
+  EXPECT_EQ(first.hostCalls.appendEdge, 4);
+  EXPECT_EQ(first.hostCalls.breachCount, 0);
+  EXPECT_LE(first.clock.before, first.clock.after);
   setFakeAnswer(true, 3);
-  const PathOutcome second = document->makeRandomPath(handle());
-  EXPECT_EQ(second.verticesBefore, 5);
-  EXPECT_EQ(second.edgesBefore, 4);
+  const PluginCall second = document->makeRandomPath(handle());
+  EXPECT_EQ(second.model.verticesBefore, 5);
+  EXPECT_EQ(second.model.edgesBefore, 4);
   EXPECT_EQ(model().vertexCount, 8);
   EXPECT_EQ(model().edgeCount, 6);
   EXPECT_EQ(model().position(5), (ModelPosition{10, 0, 0}));
@@ -216,10 +216,10 @@ TEST_F(HostWindowTest, EachConfirmedPathIsOneUndoStep) {
 
 TEST_F(HostWindowTest, ACancelledCallLeavesNoUndoStep) {
   setFakeAnswer(false, 5);
-  const PathOutcome outcome = document->makeRandomPath(handle());
-  EXPECT_TRUE(outcome.called);
-  EXPECT_FALSE(outcome.confirmed);
-  EXPECT_EQ(outcome.counts.notifyModelChanged, 0);
+  const PluginCall outcome = document->makeRandomPath(handle());
+  EXPECT_TRUE(outcome.made);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_EQ(outcome.hostCalls.notifyModelChanged, 0);
   EXPECT_EQ(model().vertexCount, 0);
   EXPECT_EQ(model().undoDepth(), 0u);
 }
@@ -512,7 +512,7 @@ TEST(HostWindowWithoutPlugin, TheMenuCommandDoesNotCallAnything) {
   HostDocument document(nullptr, L"the plug-in file \"x.dll\" does not exist");
   HostWindow window(document);
   ASSERT_TRUE(window.create(400, 300, SW_SHOWNOACTIVATE));
-  EXPECT_FALSE(document.makeRandomPath(window.handle()).called);
+  EXPECT_FALSE(document.makeRandomPath(window.handle()).made);
   EXPECT_EQ(document.model().vertexCount, 0);
 }
 
@@ -542,12 +542,12 @@ TEST_F(HostWindowTest, FittedViewsFitAgainWhenTheWindowIsResizedAndAZoomIsKept) 
 // older vertices does not hide it.
 TEST_F(HostWindowTest, TheNewestPathStaysInSightOverADenseModel) {
   addPath(400);                                   // older: the line (i, 2i, -i) from the origin
-  const PathOutcome newest = addPath(3);          // the same places again
+  const PluginCall newest = addPath(3);           // the same places again
   document->setCursor({100000, 100000, 100000});  // out of sight, not to hide anything
   pump();
   const Picture shown = picture(handle());
   for (const ViewProjection& view : window->views()) {
-    for (std::int32_t i = newest.verticesBefore; i < model().vertexCount; ++i) {
+    for (std::int32_t i = newest.model.verticesBefore; i < model().vertexCount; ++i) {
       EXPECT_EQ(shown.at(view.toPixel(model().position(i))), newestColour) << "vertex " << i;
     }
     EXPECT_EQ(shown.at(view.toPixel(model().position(399))), vertexColour);
@@ -637,9 +637,9 @@ TEST_F(HostWindowTest, AFailedSaveSaysWhyAndTheModelStaysUnsaved) {
 // With the largest count the dialog takes and no room for the arrays to grow, the host says how
 // far its memory reached, in its own words, and blames nothing on the plug-in.
 TEST(HostWindowOutOfMemory, TheHostSaysHowFarItsMemoryReachedAndBlamesNotThePlugIn) {
-  std::wstring problem;
+  LoadProblem problem;
   auto plugin = PluginLibrary::load(besideTest(L"vagrel.dll"), problem);
-  ASSERT_NE(plugin, nullptr) << problem;
+  ASSERT_NE(plugin, nullptr) << problem.sentence;
   HostDocument document(std::move(plugin), L"");
   HostWindow window(document);
   ASSERT_TRUE(window.create(800, 600, SW_SHOWNOACTIVATE));

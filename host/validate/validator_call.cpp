@@ -1,30 +1,25 @@
-#include "plugin_call.h"
+#include "validator_call.h"
 
-#include <ctime>
+#include <utility>
 
 namespace {
 
-WindowUser pressing(UINT key) {
+// The entry's second argument, which a plug-in must not read: a value no host would pass.
+constexpr std::int32_t ignoredArgument = 0x5A17C0DE;
+
+DialogScript pressing(UINT key) {
   return [key](DialogUser& u) { u.press(key); };
 }
 
-CallResult call(CheckContext& c, HostInterface* record, const WindowUser& user,
+PluginCall call(CheckContext& c, HostInterface* record, const DialogScript& user,
                 const CallOptions& options) {
-  CallResult call;
-  call.dialog = c.driver->drive(
-      [&] {
-        call.earliestSeed = static_cast<std::uint32_t>(std::time(nullptr));
-        const FloatingPointControl hosts = floatingPointControl();
-        if (options.control != nullptr) setFloatingPointControl(*options.control);
-        call.controlBefore = floatingPointControl();
-        call.entry = callEntry(c.entry, options.window != nullptr ? options.window : c.hostWindow,
-                               0x5A17C0DE, record);
-        call.controlAfter = floatingPointControl();
-        setFloatingPointControl(hosts);
-        call.latestSeed = static_cast<std::uint32_t>(std::time(nullptr));
-      },
-      user);
-  call.result = call.entry.result();
+  PluginCall call;
+  const HWND owner = options.window != nullptr ? options.window : c.hostWindow;
+  PluginLibrary::CallOptions entry;
+  entry.ignored = ignoredArgument;
+  entry.control = options.control;
+  DialogRun dialog = c.driver->drive([&] { call = c.plugin->call(owner, record, entry); }, user);
+  call.dialog = std::move(dialog);
   for (const std::string& title : call.dialog.titles) reportWindowShown(title);
   reportProgress();
   return call;
@@ -32,33 +27,33 @@ CallResult call(CheckContext& c, HostInterface* record, const WindowUser& user,
 
 }  // namespace
 
-WindowUser confirmByEnter() { return pressing(VK_RETURN); }
-WindowUser cancelByEscape() { return pressing(VK_ESCAPE); }
+DialogScript confirmByEnter() { return pressing(VK_RETURN); }
+DialogScript cancelByEscape() { return pressing(VK_ESCAPE); }
 
-CallResult callPlugin(CheckContext& c, GuardedHost& host, const WindowUser& user,
+PluginCall callPlugin(CheckContext& c, GuardedHost& host, const DialogScript& user,
                       const CallOptions& options) {
-  CallResult result = call(c, host.record(), user, options);
+  PluginCall result = call(c, host.record(), user, options);
   host.endCall(result.result);
   return result;
 }
 
-CallResult callPluginWithRecord(CheckContext& c, HostInterface* record, const WindowUser& user,
+PluginCall callPluginWithRecord(CheckContext& c, HostInterface* record, const DialogScript& user,
                                 const CallOptions& options) {
   return call(c, record, user, options);
 }
 
-std::optional<ContractBreach> conventionBreach(const CallResult& call) {
-  if (call.entry.stackMoved != 0) {
+std::optional<ContractBreach> conventionBreach(const PluginCall& call) {
+  if (call.frame.stackMoved != 0) {
     return ContractBreach{hostrule::callerCleansStack,
                           "the call moved the caller's stack pointer by " +
-                              std::to_string(call.entry.stackMoved) + " bytes"};
+                              std::to_string(call.frame.stackMoved) + " bytes"};
   }
-  if (!call.entry.registersKept)
+  if (!call.frame.registersKept)
     return ContractBreach{hostrule::callerCleansStack, "the call changed EBX or EDI"};
   return std::nullopt;
 }
 
-std::optional<ContractBreach> contractBreach(const GuardedHost& host, const CallResult& call) {
+std::optional<ContractBreach> contractBreach(const GuardedHost& host, const PluginCall& call) {
   if (auto breach = conventionBreach(call)) return breach;
   return host.contractBreach();
 }
@@ -67,7 +62,7 @@ Verdict breachVerdict(const ContractBreach& breach, const std::string& where) {
   return fail(breach.rule, breach.what + (where.empty() ? "" : " (" + where + ")"));
 }
 
-std::string windowsShown(const CallResult& call) {
+std::string windowsShown(const PluginCall& call) {
   if (call.dialog.titles.empty()) return "showed no window";
   std::string out = "showed";
   for (std::size_t i = 0; i < call.dialog.titles.size(); ++i)
@@ -75,7 +70,7 @@ std::string windowsShown(const CallResult& call) {
   return out;
 }
 
-Verdict unansweredWindow(const CallResult& call, const std::string& where) {
+Verdict unansweredWindow(const PluginCall& call, const std::string& where) {
   const std::string window = call.dialog.titles.empty()
                                  ? "the window"
                                  : "the window \"" + call.dialog.titles.back() + "\"";

@@ -1,4 +1,4 @@
-#include "host/reference/host_record.h"
+#include "host/reference/model_host.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include "tests/fixtures/address_space_filler.h"
 #include "tests/fixtures/worked_example.h"
 
-TEST(HostRecord, SlotsPointAtTheModelsOwnStorage) {
+TEST(ModelHost, SlotsPointAtTheModelsOwnStorage) {
   HostModel model;
-  HostRecord record(model, {});
-  const HostInterface& r = *record.record();
+  ModelHost host(model, {});
+  const HostInterface& r = *host.record();
   EXPECT_EQ(r.vertexCount, &model.vertexCount);
   EXPECT_EQ(r.edgeCount, &model.edgeCount);
   EXPECT_EQ(r.referenceLength, &model.referenceLength);
@@ -27,15 +27,15 @@ TEST(HostRecord, SlotsPointAtTheModelsOwnStorage) {
   EXPECT_EQ(model.vertexCount, 40);
 }
 
-TEST(HostRecord, ThePlugInsWalkThroughTheRecordGivesTheWorkedPath) {
+TEST(ModelHost, ThePlugInsWalkThroughTheRecordGivesTheWorkedPath) {
   HostModel model;
   int notifications = 0;
-  HostRecord record(model, [&] { ++notifications; });
+  ModelHost host(model, [&] { ++notifications; });
   const auto [rangeX, rangeY, rangeZ] = workedExample::ranges;
   const std::int32_t added = appendRandomPath(
-      *record.record(), {workedExample::vertexTotal, rangeX, rangeY, rangeZ}, workedExample::seed);
-  record.record()->notifyModelChanged();
-  record.endCall(true);
+      *host.record(), {workedExample::vertexTotal, rangeX, rangeY, rangeZ}, workedExample::seed);
+  host.record()->notifyModelChanged();
+  host.endCall(true);
 
   EXPECT_EQ(added, workedExample::vertexTotal);
   ASSERT_EQ(model.vertexCount, workedExample::vertexTotal);
@@ -48,7 +48,7 @@ TEST(HostRecord, ThePlugInsWalkThroughTheRecordGivesTheWorkedPath) {
   for (const auto& [first, second] : workedExample::edges) edges.push_back({first, second});
   EXPECT_EQ(model.edges(), edges);
 
-  const HostCallCounts c = record.counts();
+  const HostCallCounts c = host.counts();
   EXPECT_EQ(c.reserveVertices, 4);
   EXPECT_EQ(c.appendVertex, 4);
   EXPECT_EQ(c.reserveEdges, 3);
@@ -58,31 +58,31 @@ TEST(HostRecord, ThePlugInsWalkThroughTheRecordGivesTheWorkedPath) {
   EXPECT_EQ(c.breachCount, 0);
 }
 
-TEST(HostRecord, APathAfterExistingGeometryStartsAtTheCursor) {
+TEST(ModelHost, APathAfterExistingGeometryStartsAtTheCursor) {
   HostModel model;
   for (int i = 0; i < 5; ++i) model.appendVertex();
   model.appendEdge(0, 1);
   model.cursorX = -40;
   model.cursorY = 7;
   model.cursorZ = 1000;
-  HostRecord record(model, {});
-  appendRandomPath(*record.record(), {3, 10, 10, 10}, 12345u);
+  ModelHost host(model, {});
+  appendRandomPath(*host.record(), {3, 10, 10, 10}, 12345u);
   ASSERT_EQ(model.vertexCount, 8);
   EXPECT_EQ(model.position(5), (ModelPosition{-40, 7, 1000}));
   EXPECT_EQ(model.edges(), (std::vector<ModelEdge>{{0, 1}, {5, 6}, {6, 7}}));
 }
 
 // Which rule each bad call breaks is the binding's test; here, that the host hears of them.
-TEST(HostRecord, CountsTheCallsAndTheRulesTheyBreak) {
+TEST(ModelHost, CountsTheCallsAndTheRulesTheyBreak) {
   HostModel model;
-  HostRecord record(model, {});
-  HostInterface& r = *record.record();
+  ModelHost host(model, {});
+  HostInterface& r = *host.record();
   r.reserveVertices(1);
   r.appendVertex();
   r.reserveEdges(1);
   r.appendEdge(0, 7);  // names no vertex, and the model refuses it
-  record.endCall(true);
-  const HostCallCounts c = record.counts();
+  host.endCall(true);
+  const HostCallCounts c = host.counts();
   EXPECT_EQ(c.reserveVertices, 1);
   EXPECT_EQ(c.appendVertex, 1);
   EXPECT_EQ(c.reserveEdges, 1);
@@ -91,7 +91,7 @@ TEST(HostRecord, CountsTheCallsAndTheRulesTheyBreak) {
   ASSERT_EQ(c.breachCount, 2);
   EXPECT_STREQ(c.breaches[0].rule, hostrule::edgesJoinExistingVertices);
   EXPECT_STREQ(c.breaches[1].rule, hostrule::notifyOnceWhenChanged);
-  EXPECT_EQ(c.failedAllocations, 0);
+  EXPECT_EQ(host.failedAllocations(), 0);
   EXPECT_EQ(model.vertexCount, 1);
   EXPECT_EQ(model.edgeCount, 0);
 }
@@ -99,12 +99,12 @@ TEST(HostRecord, CountsTheCallsAndTheRulesTheyBreak) {
 // Memory the host lacks is the host's own matter: the library's generator stops where the host's
 // memory ended and breaks no rule, while a plug-in that goes on calling after the count stopped
 // growing breaks the rule that says it must stop.
-TEST(HostRecord, MemoryTheHostLacksIsItsMatterAndAPlugInThatGoesOnBreaksTheContract) {
+TEST(ModelHost, MemoryTheHostLacksIsItsMatterAndAPlugInThatGoesOnBreaksTheContract) {
   for (const bool goesOn : {false, true}) {
     SCOPED_TRACE(goesOn ? "a plug-in that goes on" : "the library's generator");
     HostModel model;
-    HostRecord record(model, {});
-    HostInterface& r = *record.record();
+    ModelHost host(model, {});
+    HostInterface& r = *host.record();
     {
       const AddressSpaceFiller filler(1 << 20);
       if (goesOn) {
@@ -119,9 +119,9 @@ TEST(HostRecord, MemoryTheHostLacksIsItsMatterAndAPlugInThatGoesOnBreaksTheContr
       }
       r.notifyModelChanged();
     }
-    record.endCall(true);
-    const HostCallCounts c = record.counts();
-    EXPECT_GT(c.failedAllocations, 0);
+    host.endCall(true);
+    const HostCallCounts c = host.counts();
+    EXPECT_GT(host.failedAllocations(), 0);
     EXPECT_GT(model.vertexCount, 1);
     EXPECT_LT(model.vertexCount, 9999999);
     if (goesOn) {
