@@ -29,7 +29,9 @@
  *   3. For each edge: reserveEdges(*edgeCount + 1); appendEdge(first, second).
  *   4. After every host call, read the counts (and the array) again through the record: any
  *      call may move the array, and a host may refuse an append (its count stays). When a
- *      count is not what the plug-in's own calls should have left, stop calling.
+ *      count is not what the plug-in's own calls should have left, stop calling. Look before
+ *      the first call too: a model with vertices but a null *vertexList gets no call, and a
+ *      count at INT32_MAX takes no more of its kind (count + 1 would overflow).
  *   5. notifyModelChanged() once, after the last append, when the model changed; return true
  *      when it changed, false when it did not.
  *
@@ -42,6 +44,10 @@
  *                           Every plug-in keeps these.
  *     VAGREL_GOOD_PRACTICE  a correct host survives a breach, and the plug-in is still correct;
  *                           keeping the rule is what a user expects of a good plug-in.
+ *   A host that did not do what a call asked (see slot 104) has broken its side: what the
+ *   plug-in does after that harms no correct host, so of the rules that harm a host only those
+ *   about surviving still matter there: nothing escapes the call, nothing is written but the
+ *   position words of the plug-in's own vertices, and no edge joins a vertex that does not exist.
  *   Words the rules use:
  *     - an append the host carried out: after it, the count of its kind is one larger, the other
  *       count is as it was, and *vertexList is not null;

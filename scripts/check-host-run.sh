@@ -2,9 +2,11 @@
 # Runs the reference host headless through scripts/run.sh as a user without a display runs it,
 # each run in a Wine session of its own (the virtual display and the prefix in build/windows),
 # and checks what it does:
-#   - four runs, whose OBJ file must match the model the host held, the summary line both, the
-#     screenshot be a PNG file, whose output must be lines a script reads (each ending in "\n",
-#     no "\r", no terminal codes), and whose replay command, captured with $(...) and run with
+#   - four runs of Vagrel and three of plug-ins that are not Vagrel (the C example, typed into
+#     and cancelled, and one that shows no window), those made in a folder whose name has spaces
+#     and letters beyond ASCII: the OBJ file must match the model the host held, the summary line
+#     both, the screenshot be a PNG file, the output be lines a script reads (each ending in "\n",
+#     no "\r", no terminal codes), and the replay command, captured with $(...) and run with
 #     eval, must make the same OBJ file byte for byte;
 #   - one run of the largest count the dialog takes, 9999999 vertices;
 #   - a table of runs that fail, each of which must leave the folder it was given exactly as it
@@ -45,7 +47,10 @@ bounds_of() {
          if (y < ly) ly = y; if (y > hy) hy = y
          if (z < lz) lz = z; if (z > hz) hz = z
        }
-       END { printf "(%d, %d, %d) to (%d, %d, %d)", lx, ly, lz, hx, hy, hz }' "$1"
+       END {
+         if (n == 0) printf "empty"
+         else printf "(%d, %d, %d) to (%d, %d, %d)", lx, ly, lz, hx, hy, hz
+       }' "$1"
 }
 
 # read_as_lines NAME FILE: what a run printed must be lines a script reads.
@@ -87,16 +92,30 @@ nothing_left() {
 umount "$runs/small-disk" 2>/dev/null # left mounted by a run that was cut short
 rm -rf "$runs"
 mkdir -p "$runs"
-said_file="$build/host-run-said"
-printed_file="$build/host-run-printed"
+said_file="$root/$build/host-run-said"
+printed_file="$root/$build/host-run-printed"
 
-# check NAME VERTICES EDGES FIRST-OBJ-LINE HOST-ARGS...
+# check [--in FOLDER] [--then TEXT] NAME VERTICES EDGES FIRST-OBJ-LINE HOST-ARGS...
+# The run is made in the project's folder with its results in $runs/NAME, or in FOLDER with
+# them in FOLDER/NAME, and its summary line goes on after the bounding box with TEXT (default:
+# Vagrel's seed).
 check() {
+  local folder="$root" script=scripts/run.sh then="; seeded by clock second [0-9]"
+  while :; do
+    case "$1" in
+      --in) folder="$2" script="$root/scripts/run.sh" ;;
+      --then) then="$2" ;;
+      *) break ;;
+    esac
+    shift 2
+  done
   local name="$1" vertices="$2" edges="$3" first="$4"
   shift 4
-  local out="$runs/$name"
+  local out="$runs/$name" typed_out="$runs/$name"
+  [ "$folder" = "$root" ] || out="$folder/$name" typed_out="$name"
   local line
-  line="$(bash scripts/run.sh --headless --out "$out" "$@" 2>"$said_file" | tee "$printed_file")" || {
+  line="$(cd "$folder" && bash "$script" --headless --out "$typed_out" "$@" 2>"$said_file" |
+    tee "$printed_file")" || {
     problem "$name: the host exited with status $?: $(cat "$said_file")"
     return
   }
@@ -121,11 +140,10 @@ check() {
   [ "$vertices" -eq 1 ] && vertex_word=vertex
   [ "$edges" -eq 1 ] && edge_word=edge
   local expected
-  expected="added $vertices $vertex_word and $edges $edge_word; bounding box $(bounds_of "$out/path.obj"); seeded by clock second "
-  case "$line" in
-    "$expected"[0-9]*) ;;
-    *) problem "$name: the summary line does not match the OBJ file (expected it to start with: $expected)" ;;
-  esac
+  expected="added $vertices $vertex_word and $edges $edge_word*; bounding box $(bounds_of "$out/path.obj")$then"
+  # shellcheck disable=SC2053 # a pattern: the words between the counts and the box may vary
+  [[ "$line" == $expected* ]] ||
+    problem "$name: the summary line does not match the OBJ file (expected it to start with: $expected)"
   [ "$(head -c 8 "$out/host.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
     problem "$name: host.png is not a PNG file"
 
@@ -134,7 +152,8 @@ check() {
   local replay="${line##*; replay: }"
   [ "$replay" != "$line" ] || { problem "$name: the summary line names no command that replays the run"; return; }
   cp "$out/path.obj" "$out.first.obj"
-  eval "$replay" >/dev/null || { problem "$name: the replay, run as printed, exited with status $?"; return; }
+  (cd "$folder" && eval "$replay" >/dev/null) ||
+    { problem "$name: the replay, run as printed, exited with status $?"; return; }
   nothing_left "$name, replayed"
   cmp -s "$out.first.obj" "$out/path.obj" || problem "$name: the replay made another path"
   echo "host run ($name): replayed as printed, path.obj identical"
@@ -148,6 +167,30 @@ check one-vertex 1 0 "v 0 0 0" --vertices 0 --ratios 0.1 0.1 0.1
 check after-2106 30 29 "v 0 0 0" --vertices 30 --clock-second 4294967303
 [[ "$last_line" == *"seeded by clock second 4294967303 (2106-02-07 06:28:23 UTC)"* ]] ||
   problem "after-2106: the path is not the one of the clock second the plug-in was shown"
+
+# Plug-ins that are not Vagrel, run by a user in a folder of their own whose name has spaces and
+# letters beyond ASCII: the C example with a side typed into its field and with its dialog
+# cancelled, which reads no clock and names none, and a plug-in that shows no window and whose
+# staircase depends on the clock second it reads, which its replay must show it again. They are
+# held to the contract alone.
+kit="$runs/Mes essais/Ölfeld ü"
+square="$build/example-kit/examples/square/square.dll"
+mkdir -p "$kit"
+cp "$square" "$build/contract_clock.dll" "$kit/" ||
+  problem "the example plug-in and the test plug-ins are not built: build the windows preset first"
+contract_only="; checked: the host contract, not Vagrel's path"
+check --in "$kit" --then "$contract_only" "Quadrat ä" 4 4 "v -3 5 9" \
+  square.dll --type 101=25 --cursor -3 5 9
+[[ "$last_line" == *"bounding box (-3, 5, 9) to (22, 30, 9)"* ]] ||
+  problem "Quadrat ä: the square is not the side typed into its dialog"
+check --in "$kit" --then "$contract_only" "Abgebrochen" 0 0 "" square.dll --cancel
+[[ "$last_line" == "added 0 vertices and 0 edges (answered with Escape); "* ]] ||
+  problem "Abgebrochen: the summary does not say that the dialog was answered with Escape"
+check --in "$kit" --then "; read clock second [0-9]*$contract_only" "Treppe ö" 5 4 "v 3 -2 1" \
+  contract_clock.dll --cursor 3 -2 1
+second="$(sed -n 's/.*; read clock second \([0-9]*\) .*/\1/p' <<<"$last_line")"
+[[ -n "$second" && "$last_line" == *"; replay: "*" --clock-second $second "* ]] ||
+  problem "Treppe ö: the replay does not show the plug-in the clock second it read"
 
 # The largest count the vertex field takes: the host, large-address-aware, holds it all. Its two
 # files take 1 GB, and go again at once.
@@ -204,6 +247,8 @@ cases=(
   "missing dependency|$runs/dependency|$runs/dependency|3|\"$build/needs_missing_library.dll\" needs missing_library.dll, which is missing|-|$build/needs_missing_library.dll"
   "truncated DLL|$runs/truncated|$runs/truncated|3|\"$truncated\" is truncated: the file ends after 20000 bytes|-|$truncated"
   "out is a file|$runs/a-file|$runs/a-file|2|--out $runs/a-file is a file, not a folder|-|"
+  "another plug-in's refusal|$runs/refused-side|$runs/refused-side|1|the window \"Square at Cursor\" did not take the answer: it showed \"Square at Cursor\" saying \"Type the side as a whole number|-|$square --type 101=0"
+  "a field the plug-in lacks|$runs/no-field|$runs/no-field|2|--type 7=1: no window of the plug-in's had a text field 7 (it showed \"Square at Cursor\", which has the text field 101|-|$square --type 7=1"
   "Ctrl-C to its group while writing|$runs/interrupted|$runs/interrupted|130|interrupted; $runs/interrupted/ $kept|INT to the group|--vertices 1000"
   "SIGTERM to run.sh while writing|$runs/terminated|$runs/terminated|130|interrupted; $runs/terminated/ $kept|TERM to run.sh|--vertices 1000"
 )

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # What an author of a plug-in meets first in the validator, shown and checked: --help, --list, a
 # missing file, a 64-bit file, a DLL whose dependency is missing, wrong arguments, a correct
-# plug-in that is not Vagrel and a run without a display. Each must end with its exit status and
-# say what is wrong in plain words, in lines a script reads: each ends in "\n", with no "\r" and
-# no terminal codes, whether the output is a pipe, a file or a terminal. Runs inside the test
-# command's Wine session (DISPLAY and WINEPREFIX set), after the build.
+# plug-in that is not Vagrel, a run without a display, and a plug-in in a folder whose name has
+# spaces and non-ASCII letters, named as a user types it: it breaks only good practice (a warning,
+# exit 0; with --strict a failure), its repeat line runs as printed, and its JUnit file is read by
+# an XML parser. Each must end with its exit status and say what is wrong in plain words, in lines
+# a script reads: each ends in "\n", with no "\r" and no terminal codes, whether the output is a
+# pipe, a file or a terminal. Runs inside the test command's Wine session (DISPLAY and WINEPREFIX
+# set), after the build.
 # Exit status 0 when every message is as expected, 1 when one is not.
 set -uo pipefail
 # shellcheck source=scripts/lib.sh
@@ -12,7 +15,8 @@ set -uo pipefail
 build="$root/build/windows"
 failed=0
 printed="$(mktemp)"
-trap 'rm -f "$printed"' EXIT
+kit="$build/validator messages"
+trap 'rm -rf "$printed" "$kit"' EXIT
 
 # lines_of NAME: what $printed holds must be lines a script reads.
 lines_of() {
@@ -44,6 +48,13 @@ expect() {
   lines_of "$name"
 }
 
+# also NAME PATTERN: what $printed holds has a line matching PATTERN as well.
+also() {
+  grep -qE -- "$2" "$printed" && return 0
+  echo "   FAILED: $1 printed no line matching: $2"
+  failed=$((failed + 1))
+}
+
 # into_file COMMAND...: the command's output goes into a file, and then on.
 into_file() {
   local file status
@@ -69,13 +80,56 @@ expect "a seed that is no number" 2 '--seed takes a whole number from 0 to 42949
 expect "a check that does not exist" 2 '--check takes the names of checks, separated by commas, of these: binary, .*, not "nosuch"' \
   "${validate[@]}" "$build/vagrel.dll" --check nosuch
 expect "a correct plug-in that is not Vagrel" 0 \
-  "verdict: 9 checks, 8 passed, 1 skipped, 0 failed" \
+  "verdict: 9 checks, 8 passed, 0 warned, 1 skipped, 0 failed" \
   "${validate[@]}" "$build/contract_no_dialog.dll" --seed 1
 expect "a run without a display" 5 "no display: " \
   env -u DISPLAY wine "$build/vagrel-validate.exe" "$build/vagrel.dll"
 # The same lines in a terminal.
 expect "--list in a terminal" 0 "^  dialog-fuzz +1000 seeded sets" \
   python3 "$root/scripts/terminal.py" -- "${validate[@]}" --list
+
+# A user in "$kit", with a locale that is not UTF-8, names a plug-in by a relative path with
+# spaces and non-ASCII letters.
+folder="Plug-ins für Ünïcødé"
+mkdir -p "$kit/$folder" || exit "$status_own_failure"
+cp "$build/bad_practice_calls_on_after_refusal.dll" "$kit/$folder/Trëppe.dll" &&
+  cp "$build/vagrel.dll" "$kit/$folder/vagrel.dll" || exit "$status_own_failure"
+in_kit() { (cd "$kit" && LC_ALL=C "$@"); }
+expect "good practice broken, in a folder of spaces and non-ASCII letters" 0 \
+  '^failing-host +WARN +broke the good practice "once the host did not do what a call asked' \
+  in_kit "${validate[@]}" "$folder/Trëppe.dll" --check failing-host --seed 1
+also "the same" "^vagrel-validate $folder/Trëppe.dll: the contract checks"
+also "the same" "verdict: 1 checks, 0 passed, 1 warned, 0 skipped, 0 failed"
+expect "the same with --strict, and a JUnit file" 1 \
+  '^failing-host +FAIL +broke the rule "once the host did not do what a call asked' \
+  in_kit "${validate[@]}" "$folder/Trëppe.dll" --check failing-host --seed 1 --strict \
+  --junit "$folder/report.xml"
+repeat="$(sed -n 's/^    repeat: //p' "$printed")"
+also "the same" "^    repeat: bash $root/scripts/validate.sh '$folder/Trëppe.dll' --check failing-host --seed 1 --strict\$"
+# The JUnit file as a CI system reads it: one case, failed, with its rule, its time and the
+# command that repeats it.
+if ! python3 - "$kit/$folder/report.xml" "$repeat" <<'EOF'; then
+import sys
+import xml.etree.ElementTree as ElementTree
+
+suites = ElementTree.parse(sys.argv[1]).getroot()
+case = suites.find("testsuite/testcase")
+properties = {p.get("name"): p.get("value") for p in case.iter("property")}
+assert suites.get("tests") == "1" and suites.get("failures") == "1", suites.attrib
+assert case.get("name") == "failing-host" and float(case.get("time")) > 0, case.attrib
+assert case.find("failure").get("type") == "fail", case.find("failure").attrib
+assert properties["rule"].startswith("once the host did not do what a call asked"), properties
+assert properties["repeat"] == sys.argv[2], (properties["repeat"], sys.argv[2])
+EOF
+  echo "   FAILED: the JUnit file is not as a CI system needs it"
+  failed=$((failed + 1))
+fi
+expect "the repeat line, run as printed" 1 \
+  '^failing-host +FAIL +broke the rule "once the host did not do what a call asked' \
+  in_kit eval "$repeat"
+expect "vagrel.dll's version resource, read from a folder of non-ASCII letters" 0 \
+  "^vagrel-library +PASS" \
+  in_kit "${validate[@]}" "$folder/vagrel.dll" --vagrel --check vagrel-library --seed 1
 
 if [ "$failed" -eq 0 ]; then
   echo "validator messages: all as expected"

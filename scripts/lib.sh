@@ -67,6 +67,10 @@ build_in() {
 wine_environment() {
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="mscoree,mshtml,wineusb.sys,winebus.sys="
+  # Wine reads a command line's words and the file names it meets in the locale's character set:
+  # in one that is not UTF-8 (C, POSIX) a path with a non-ASCII letter reaches the program as
+  # another path.
+  [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 }
 wine_use_prefix() {
   export WINEPREFIX="$1/wineprefix"

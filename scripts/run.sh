@@ -40,6 +40,8 @@ build native vagrel-host-arguments || fail "building the host's argument check f
 # natively, answers --help and reports a wrong argument before the display and Wine start.
 mode=()
 [ -n "${DISPLAY:-}" ] || mode=(--headless)
+# The commands the host prints (a replay, an argument's --help) name this script as typed here.
+export VAGREL_HOST_RUN_SCRIPT="$0"
 answer="$("$root/build/native/vagrel-host-arguments" "${mode[@]}" "$@")" || exit $?
 if [ -n "$answer" ]; then
   printf '%s\n' "$answer"

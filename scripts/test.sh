@@ -33,21 +33,24 @@ native-sanitize     -              here                                 build_an
 fuzz-build          -              here                                 build fuzz
 clang-build         -              here                                 build_clang_library
 windows-build       -              here                                 build windows
+validator-speed     windows-build  here                                 time_contract_checks
 reproducible        windows-build  here                                 scripts/check-reproducible-build.sh
 package             windows-build  here                                 scripts/check-package.sh
 fuzz                fuzz-build     fuzz                                 ctest --preset fuzz
 validator           windows-build  wine:build/windows/validator-session ctest --preset windows -R ^validate_vagrel$
 clang-xp            clang-build    wine:build/windows-clang             under_windows_xp ctest --preset windows-clang -L shipped_code
 host-run            windows-build  host-run                             scripts/check-host-run.sh
-windows             windows-build  wine:build/windows/tests-session     ctest --preset windows -LE contract_run -E ^validate_vagrel$
+windows             windows-build  wine:build/windows/tests-session     ctest --preset windows -LE contract_run -E ^(validate_vagrel|validate_contract_dialog)$
 validator-messages  windows-build  wine:build/windows/tests-session     scripts/check-validator-messages.sh
 windows-xp          windows-build  wine:build/windows/tests-session     under_windows_xp ctest --preset windows -L shipped_code -LE contract_run
 '
 # What the stages mean: the style (every C++ file as clang-format writes it, and shellcheck on
 # the scripts); the native unit tests, plain and under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the fuzz targets built, and run for a while; the second compiler's
-# build of vagrel.dll and its tests' programs, and the DLL as a loader reads it; the 32-bit build,
-# built again from nothing and compared byte for byte, and its release zip; the validator's full
+# build of vagrel.dll and its tests' programs, and the DLL as a loader reads it; the 32-bit build;
+# the validator's contract checks on the test plug-in with a dialog, timed while nothing else of
+# the test command runs; the 32-bit build built again from nothing and compared byte for byte, and
+# its release zip; the validator's full
 # run on vagrel.dll; the tests of the code in vagrel.dll on the clang build under Windows XP with
 # the validator's contract checks (label contract_run is for that build); the reference host's
 # headless runs, their interruptions and what they leave running; the Windows tests; the
@@ -81,6 +84,26 @@ build_and_test() { build "$1" && ctest --preset "$1"; }
 build_clang_library() {
   build windows-clang shipped_code_programs && scripts/show-dll.sh build/windows-clang/vagrel.dll
 }
+
+# The default run a plug-in's author makes at every build, the contract checks on the test
+# plug-in with a dialog, alone before the lanes start, and its time: the figure to hold to 15 s
+# on a machine at rest (the load average says how near rest it was). Its verdict is the Windows
+# tests' validate_contract_dialog, which the windows lane leaves to this stage. In a subshell:
+# the session's display must not outlive it in the lanes' environment.
+time_contract_checks() (
+  wine_session_start "$root/build/windows/tests-session" && wine_set_windows_version default ||
+    exit 1
+  local load start milliseconds status
+  load="$(cut -d' ' -f1 /proc/loadavg)"
+  start="$(date +%s%N)"
+  ctest --preset windows -R '^validate_contract_dialog$' --output-on-failure
+  status=$?
+  milliseconds=$((($(date +%s%N) - start) / 1000000))
+  wine_session_stop
+  printf 'validator speed: the contract checks on contract_dialog.dll (a plug-in with a dialog) took %d.%d s, the goal 15 s at rest; load average %s as they began\n' \
+    $((milliseconds / 1000)) $((milliseconds % 1000 / 100)) "$load"
+  exit "$status"
+)
 
 # --- the table, read and run ---------------------------------------------------------------------
 logs="$(mktemp -d)" || exit "$status_own_failure"

@@ -38,11 +38,11 @@ for run in $(seq 1 "$runs"); do
   start="$(date +%s)"
   output="$(wine_console_run wine "$work/vagrel-validate.exe" "$work/vagrel.dll" --vagrel --seed "$seed" 2>&1)"
   status=$?
-  verdicts="$(printf '%s\n' "$output" | grep -oE '^[a-z-]+ +(PASS|FAIL|CRASH|HANG|SKIP)' | awk '{printf "%s %s, ", $1, $2}')"
+  verdicts="$(printf '%s\n' "$output" | grep -oE '^[a-z-]+ +(PASS|WARN|FAIL|CRASH|HANG|SKIP|ERROR)' | awk '{printf "%s %s, ", $1, $2}')"
   echo "run $run: seed $seed, exit $status, $(($(date +%s) - start)) s: ${verdicts%, }"
   if [ "$status" -ne 0 ]; then
     failed=$((failed + 1))
-    printf '%s\n' "$output" | grep -E '^[a-z-]+ +(FAIL|CRASH|HANG)' | sed 's/^/  /'
+    printf '%s\n' "$output" | grep -E '^[a-z-]+ +(FAIL|CRASH|HANG|ERROR)' | sed 's/^/  /'
   fi
 done
 echo "validate-under-load: $failed of $runs runs failed"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks a plug-in against the host contract with vagrel-validate.exe under Wine:
-#   scripts/validate.sh PLUGIN.dll [--vagrel] [--check NAME[,NAME...]] [--seed N] [--stall-limit S]
+#   scripts/validate.sh PLUGIN.dll [--strict] [--vagrel] [--check NAME[,NAME...]] [--seed N]
+#                      [--stall-limit S] [--junit FILE]
 #   scripts/validate.sh --help | --list
-# The plug-in's path is taken as typed, from the folder you run it in. Builds what is missing,
-# starts a virtual display when DISPLAY is not set (and the Wine prefix in build/windows), and
-# exits with the validator's status (host/common/exit_status.h): 0 no check failed, 1 one did,
-# 2 wrong arguments, 3 the plug-in cannot be used at all, 5 the validator's own failure; or 5
-# when the tools could not be installed, the validator built or the display started, and 130 when
+# Paths are taken as typed, from the folder you run it in (Wine starts the validator there), and
+# the command that repeats a check is this script as you ran it. Builds what is missing, starts a
+# virtual display when DISPLAY is not set (and the Wine prefix in build/windows), and exits with
+# the validator's status (host/common/exit_status.h): 0 no check failed, 1 one did, 2 wrong
+# arguments, 3 the plug-in cannot be used at all, 5 the validator's own failure; or 5 when the
+# tools could not be installed, the validator built or the display started, and 130 when
 # interrupted before the verdict.
 set -uo pipefail
 # shellcheck source=scripts/lib.sh
@@ -22,28 +24,15 @@ on_interrupt() {
 phase=before
 trap on_interrupt INT TERM HUP
 build="$root/build/windows"
-
-# The plug-in's path as the user typed it becomes an absolute one, which Wine maps to its Z:
-# drive; the values of the options stay as they are.
-args=()
-takes_value=""
-for arg in "$@"; do
-  if [ -z "$takes_value" ] && [ "${arg#-}" = "$arg" ] && [ "${arg#/}" = "$arg" ]; then
-    arg="$PWD/$arg"
-  fi
-  case "$arg" in
-    --check | --seed | --stall-limit) takes_value=yes ;;
-    *) takes_value="" ;;
-  esac
-  args+=("$arg")
-done
+# The command that repeats a check names this script as typed here.
+export VAGREL_VALIDATE_SCRIPT="$0"
 
 (cd "$root" && scripts/install-deps.sh) >&2 || fail "installing the tools failed"
 build windows vagrel-validate vagrel || fail "building vagrel-validate.exe failed"
 wine_session_use "$build" || exit "$status_own_failure"
 
 phase=validator
-wine_console_start wine "$build/vagrel-validate.exe" "${args[@]}" ||
+wine_console_start wine "$build/vagrel-validate.exe" "$@" ||
   fail "no temporary folder for the validator's output"
 wine_console_wait
 status=$?

@@ -89,6 +89,9 @@ static int hostAsExpected(const HostInterface* host, const Counts* expected) {
 
 static int addVertex(const HostInterface* host, Counts* expected, int32_t x, int32_t y, int32_t z) {
   HostVertex* vertex;
+  /* A count at the top of the 32-bit range takes no more: one more would overflow it, which is
+     undefined in C, and wrap to a total no host can reserve. */
+  if (expected->vertices == INT32_MAX) return 0;
   /* Exactly one more, right before the append; the host may move the array to make room. */
   host->reserveVertices(*host->vertexCount + 1);
   if (!hostAsExpected(host, expected)) return 0;
@@ -105,6 +108,7 @@ static int addVertex(const HostInterface* host, Counts* expected, int32_t x, int
 }
 
 static int addEdge(const HostInterface* host, Counts* expected, int32_t first, int32_t second) {
+  if (expected->edges == INT32_MAX) return 0;
   host->reserveEdges(*host->edgeCount + 1);
   if (!hostAsExpected(host, expected)) return 0;
   host->appendEdge(first, second);
@@ -153,7 +157,8 @@ __declspec(dllexport) XmodelerResult VAGREL_CALL
   before.vertices = *host->vertexCount;
   before.edges = *host->edgeCount;
   expected = before;
-  addSquare(host, &expected, side);
+  /* A host that calls with vertices but no array has lost its model: it gets no call at all. */
+  if (hostAsExpected(host, &expected)) addSquare(host, &expected, side);
   /* The counts, not the calls made, say whether the model changed: a host that refused the
      first vertex has nothing to be told, and one that added more than it was asked for has.
      Told once, after the last append; the result says the same. */

@@ -60,6 +60,24 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+BOOL CALLBACK addStaticText(HWND control, LPARAM texts) {
+  wchar_t className[16] = {}, text[512] = {};
+  GetClassNameW(control, className, 16);
+  if (lstrcmpiW(className, L"Static") == 0 && InternalGetWindowText(control, text, 512) > 0)
+    reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(text);
+  return TRUE;
+}
+
+// What a window says in its static texts: a message box's message. Read without a message to
+// the window, whose thread is busy with it.
+std::string message(HWND window) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(window, &addStaticText, reinterpret_cast<LPARAM>(&texts));
+  std::wstring joined;
+  for (const std::wstring& text : texts) joined += (joined.empty() ? L"" : L" ") + text;
+  return narrow(joined);
+}
+
 }  // namespace
 
 // --- what the user sees and does -----------------------------------------------------------------
@@ -280,6 +298,8 @@ DialogRun DialogDriver::drive(const std::function<void()>& call, const DialogScr
   callReturned_ = false;
   // The windows the host already shows are not the call's.
   hostWindows_ = title_.empty() ? visibleThreadWindows(hostThread_) : std::vector<HWND>();
+  answered_.clear();
+  shown_.clear();
   callStart_ = Clock::now();
   ResetEvent(runDone_);
   SetEvent(workArmed_);
@@ -304,12 +324,19 @@ DWORD WINAPI DialogDriver::serve(void* self) {
   }
 }
 
-HWND DialogDriver::findDialog() const {
+HWND DialogDriver::findDialog(bool newOnly) const {
+  const auto among = [](const std::vector<HWND>& windows, HWND window) {
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+  };
+  // A window answered before that is still there comes again only when no new one is open: the
+  // answer opened that one (a message box over a dialog), and it is answered first.
+  HWND again = nullptr;
   for (HWND window : visibleThreadWindows(hostThread_, title_)) {
-    if (std::find(hostWindows_.begin(), hostWindows_.end(), window) == hostWindows_.end())
-      return window;
+    if (among(hostWindows_, window)) continue;
+    if (!among(answered_, window)) return window;
+    if (again == nullptr) again = window;
   }
-  return nullptr;
+  return newOnly ? nullptr : again;
 }
 
 bool DialogDriver::settle(HWND dialog) const {
@@ -347,17 +374,31 @@ bool DialogDriver::answerOneWindow() {
     Sleep(1);
   }
   if (dialog == nullptr) return false;
-  if (!result_.dialogSeen) {
-    result_.untilVisible =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
-  }
-  result_.dialogSeen = true;
-  result_.titles.push_back(narrow(windowTitle(dialog)));
   // A dialog's Cancel; any other window is asked to close, which a dialog takes as Cancel too.
   const bool named = !title_.empty();
   const auto cancel = [dialog, named] {
     PostMessageW(dialog, named ? WM_COMMAND : WM_CLOSE, named ? IDCANCEL : 0, 0);
   };
+  const std::string name = narrow(windowTitle(dialog));
+  const std::string title = "\"" + name + "\"";
+  if (const auto answered = std::find(answered_.begin(), answered_.end(), dialog);
+      answered != answered_.end()) {
+    // The same answer again would only bring the same reply.
+    const bool opened = answered + 1 != answered_.end();
+    result_.error = "the window " + title + " did not take the answer" +
+                    (opened ? ": it showed " + shown_.back() + " and" : " and") + " stayed open";
+    cancel();
+    return false;
+  }
+  if (!result_.dialogSeen) {
+    result_.untilVisible =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - callStart_);
+  }
+  result_.dialogSeen = true;
+  result_.titles.push_back(name);
+  answered_.push_back(dialog);
+  const std::string says = message(dialog);
+  shown_.push_back(title + (says.empty() ? "" : " saying \"" + says + "\""));
   if (user_ == nullptr) {
     cancel();
     return false;
@@ -382,6 +423,8 @@ bool DialogDriver::answerOneWindow() {
   }
   const auto closeDeadline = Clock::now() + patience_;
   while (IsWindow(dialog) && IsWindowVisible(dialog) && !callReturned()) {
+    // The answer opened another window, which the user answers next.
+    if (title_.empty() && findDialog(true) != nullptr) return true;
     if (Clock::now() > closeDeadline) {
       result_.error = "the dialog stayed open after the user's last step";
       cancel();

@@ -112,7 +112,9 @@ class DialogDriver : private WindowBase<DialogDriver> {
   // Made on the host's thread, which is the thread whose dialogs it drives. `patience` bounds
   // every wait: for the dialog to appear, for a key to be handled, for the dialog to close.
   // With an empty title it answers every window the call shows, one after the other, and a
-  // call that shows none is no error.
+  // call that shows none is no error. A window that an answer opens over another (a message
+  // box over its dialog) is answered first; a window that is still open once the windows its
+  // answer opened are answered did not take the answer, and is cancelled.
   explicit DialogDriver(std::wstring title = parameterDialogTitle,
                         std::chrono::milliseconds patience = std::chrono::seconds(15));
   ~DialogDriver();
@@ -135,12 +137,16 @@ class DialogDriver : private WindowBase<DialogDriver> {
   static DWORD WINAPI serve(void* self);
   void run();
   bool answerOneWindow();  // false when no window came, or the user's part ended in an error
-  HWND findDialog() const;
+  // A window of the call to answer: a new one first; without `newOnly`, else one answered
+  // before that is still open.
+  HWND findDialog(bool newOnly = false) const;
   bool settle(HWND dialog) const;  // false when the dialog went away or the call returned first
   bool callReturned() const { return callReturned_.load(); }
 
   std::wstring title_;
-  std::vector<HWND> hostWindows_;  // visible before the call: not the call's
+  std::vector<HWND> hostWindows_;   // visible before the call: not the call's
+  std::vector<HWND> answered_;      // the call's windows answered so far
+  std::vector<std::string> shown_;  // ... as the error names them: its title and message
   std::chrono::milliseconds patience_;
   DWORD hostThread_;
   HANDLE markerHandled_ = nullptr;

@@ -28,7 +28,9 @@ inline constexpr ExitMeaning exitMeanings[] = {
     {exitPluginUnusable,
      "the plug-in cannot be used at all: its file does not load, or has no entry"},
     {exitTimedOut, "the plug-in did not return within the time limit"},
-    {exitProgramFailed, "the program's own failure, not the plug-in's: no display, disk or memory"},
+    {exitProgramFailed,
+     "the program's own failure, not the plug-in's: no display, disk or memory, a check it "
+     "could not carry out"},
     {exitInterrupted, "interrupted by Ctrl-C (SIGINT) or SIGTERM"},
 };
 

@@ -83,7 +83,8 @@ void HostBinding::beginCall() {
   appendVertexCalls_ = 0;
   appendsCarriedOut_ = 0;
   hasPrevious_ = false;
-  hostFaulted_ = false;
+  // A host may enter in a state no call of the plug-in's left: vertices, but no array.
+  hostFaulted_ = verticesAtBegin_ > 0 && *storage_.vertexList == nullptr;
   breaches_.clear();
   breachCount_ = 0;
   hostFailures_ = 0;

@@ -66,6 +66,9 @@ class PeImage {
   // imports and the delay-imported libraries in their tables' order. Empty with a problem.
   std::string exportedLibraryName() const { return exportedLibraryName_; }
   std::vector<std::string> exportedNames() const { return exportedNames_; }
+  // The relative virtual address of the export address table's entry that the exported name
+  // leads to (where a loader finds the function), none when nothing is exported by that name.
+  std::optional<std::uint32_t> exportSlot(const std::string& name) const;
   std::vector<Import> imports() const { return imports_; }
   std::vector<std::string> delayImportedLibraries() const { return delayImportedLibraries_; }
 
@@ -134,6 +137,7 @@ class PeImage {
   std::vector<Piece> pieces_;
   std::string exportedLibraryName_;
   std::vector<std::string> exportedNames_;
+  std::vector<std::optional<std::uint32_t>> exportSlots_;  // one for each name, in its order
   std::vector<Import> imports_;
   std::vector<std::string> delayImportedLibraries_;
 };

@@ -6,6 +6,7 @@
 // wrong argument) and exits with the host's status for it; it prints nothing and exits 0 when
 // the host has a run to make.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@
 int main(int count, char** raw) {
   const std::vector<std::string> args(raw + 1, raw + count);
   HostArguments arguments;
+  if (const char* script = std::getenv(runScriptVariable)) arguments.runScript = script;
   if (const std::string problem = readHostArguments(args, arguments); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", argumentErrorLine(problem).c_str());
+    std::fprintf(stderr, "%s\n", argumentErrorLine(problem, arguments).c_str());
     return exitArguments;
   }
   if (arguments.help) std::fputs(hostHelp().c_str(), stdout);

@@ -25,15 +25,24 @@ CallWatchdog::~CallWatchdog() {
   CloseHandle(returned_);
 }
 
+void CallWatchdog::windowShown(const std::string& title) {
+  const std::lock_guard<std::mutex> hold(shownLock_);
+  shown_ += (shown_.empty() ? "\"" : ", then \"") + title + "\"";
+}
+
 DWORD WINAPI CallWatchdog::watch(void* self) {
   auto* dog = static_cast<CallWatchdog*>(self);
   if (WaitForSingleObject(dog->returned_, static_cast<DWORD>(dog->seconds_) *
                                               millisecondsPerSecond) == WAIT_OBJECT_0 ||
       !interruption::mayEnd())
     return 0;
-  printError("the plug-in did not return within " + std::to_string(dog->seconds_) + " s" +
-             (dog->dialogSeen_ ? "" : " and showed no \"Make Random Path\" dialog") + "; " +
-             dog->kept_);
+  std::string shown;
+  {
+    const std::lock_guard<std::mutex> hold(dog->shownLock_);
+    shown = dog->shown_.empty() ? "it showed no window" : "it showed " + dog->shown_;
+  }
+  printError("the plug-in did not return within " + std::to_string(dog->seconds_) + " s (" + shown +
+             "); " + dog->kept_);
   // Whole and at once, for the same reason as an interruption (interruption.cpp).
   TerminateProcess(GetCurrentProcess(), exitTimedOut);
   return 0;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <mutex>
 #include <string>
 
 class CallWatchdog {
@@ -16,8 +16,8 @@ class CallWatchdog {
   CallWatchdog(const CallWatchdog&) = delete;
   CallWatchdog& operator=(const CallWatchdog&) = delete;
 
-  // The plug-in showed its dialog, which the message then need not deny.
-  void dialogSeen() { dialogSeen_ = true; }
+  // The plug-in showed a window, which the message then names.
+  void windowShown(const std::string& title);
 
  private:
   static DWORD WINAPI watch(void* self);
@@ -26,5 +26,6 @@ class CallWatchdog {
   std::string kept_;
   HANDLE returned_;
   HANDLE thread_ = nullptr;
-  std::atomic<bool> dialogSeen_{false};
+  std::mutex shownLock_;
+  std::string shown_;  // the titles of the windows shown, as the message names them
 };

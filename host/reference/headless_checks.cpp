@@ -1,5 +1,6 @@
 #include "host/reference/headless_checks.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/common/clock_second.h"
@@ -35,9 +36,6 @@ RunFailure callProblem(const PluginCall& call, bool secondShown) {
     if (!secondShown) return {"there is no plug-in to call", exitPluginUnusable};
     return {"the plug-in reads no clock the host can set, so it cannot be shown a chosen second"};
   }
-  if (!call.dialog.dialogSeen)
-    return {"the plug-in returned without showing its \"Make Random Path\" dialog"};
-  if (!call.result) return {"the plug-in reported a cancelled dialog after Enter"};
   if (!call.hostCalls.breaches.empty())
     return {"the plug-in broke the host contract: " + breachesText(call.hostCalls)};
   if (call.hostOutOfMemory()) {
@@ -45,6 +43,12 @@ RunFailure callProblem(const PluginCall& call, bool secondShown) {
         narrow(memoryShortfall(call)) + " (the plug-in did nothing wrong; ask for fewer vertices)",
         exitProgramFailed};
   }
+  return {};
+}
+
+std::string vagrelResultProblem(const PluginCall& call, bool cancelled) {
+  if (cancelled && call.result) return "the plug-in reported a changed model after Escape";
+  if (!cancelled && !call.result) return "the plug-in reported a cancelled dialog after Enter";
   return {};
 }
 
@@ -82,21 +86,6 @@ std::string seedProblem(const HostModel& model, const PluginCall& call,
   const std::int64_t first = secondRead.value_or(call.clock.before);
   const std::int64_t last = secondRead.value_or(call.clock.after);
   seed.second = secondRead;
-  bool rangesKnown = true;
-  for (std::int32_t range : parameters.ranges) {
-    // Outside the window a plug-in may use the range as it is; which one it used is not known.
-    rangesKnown = rangesKnown && range >= oracle::smallestRange && range <= oracle::largestRange;
-  }
-  if (!rangesKnown) {
-    const std::string unchecked = "not checked: a step range lies outside " +
-                                  std::to_string(oracle::smallestRange) + " to " +
-                                  std::to_string(oracle::largestRange);
-    seed.text = secondRead ? std::to_string(*secondRead) + " (" + utcText(*secondRead) + "; " +
-                                 unchecked + ")"
-                           : "between " + std::to_string(first) + " and " + std::to_string(last) +
-                                 " (" + unchecked + ")";
-    return {};
-  }
   std::vector<oracle::Position> path;
   path.reserve(static_cast<std::size_t>(call.model.verticesAdded));
   for (std::int32_t i = call.model.verticesBefore; i < model.vertexCount; ++i) {
@@ -110,10 +99,14 @@ std::string seedProblem(const HostModel& model, const PluginCall& call,
   const std::vector<std::uint32_t> seeds =
       oracle::seedsMatchingPath(path, parameters.ranges, low(first), low(last));
   if (seeds.empty()) {
+    std::string ranges;
+    for (std::int32_t range : parameters.ranges) {
+      ranges += (ranges.empty() ? "" : ", ") +
+                std::to_string(std::clamp(range, oracle::smallestRange, oracle::largestRange));
+    }
     return "the path matches no clock second from " + std::to_string(first) + " to " +
            std::to_string(last) + (secondRead ? ", the one the plug-in read," : "") +
-           " with step ranges " + std::to_string(parameters.ranges[0]) + ", " +
-           std::to_string(parameters.ranges[1]) + ", " + std::to_string(parameters.ranges[2]);
+           " with step ranges " + ranges + " (within the window the generator keeps them in)";
   }
   if (!seed.second) seed.second = first + static_cast<std::int64_t>(seeds.front() - low(first));
   seed.text = std::to_string(*seed.second) + " (" + utcText(*seed.second) + ")";

@@ -5,14 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/common/standard_streams.h"
 #include "host/reference/result_files.h"
 #include "host/reference/result_folder.h"
 
 void printError(const std::string& line) {
-  const std::string text = "vagrel-host: " + line + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-            nullptr);
+  writeStandard(StandardStream::error, "vagrel-host: " + line + "\n");
 }
 
 std::string folderShown(const std::string& typed) {

@@ -6,26 +6,32 @@
 #include <system_error>
 
 #include "host/common/clock_second.h"
+#include "host/reference/replay_command.h"
 #include "host/reference/result_folder.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
 const char hostUsage[] =
     "usage: bash scripts/run.sh [PLUGIN.dll] [--reference-length L] [--cursor X Y Z]\n"
-    "           [--headless [--vertices N] [--ratios RL FB UD] [--clock-second S]\n"
-    "                       [--out DIR] [--dialog-shot FILE.png] [--timeout SECONDS]\n"
-    "                       [--timings]]\n"
+    "           [--headless [--type ID=TEXT]... [--vertices N] [--ratios RL FB UD] [--cancel]\n"
+    "                       [--clock-second S] [--out DIR] [--dialog-shot FILE.png]\n"
+    "                       [--timeout SECONDS] [--timings]]\n"
     "(in the project folder; vagrel-host.exe takes the same arguments under Wine)\n"
     "\n"
     "Loads PLUGIN.dll (default: vagrel.dll beside vagrel-host.exe) and opens the host window.\n"
-    "--headless calls the plug-in once, answers its dialog by keys (the defaults, or the\n"
-    "texts given, typed into the fields), writes DIR/path.obj, DIR/model.txt and DIR/host.png\n"
-    "(DIR defaults to out; the files replace the earlier ones only when the whole run\n"
-    "succeeded) and prints one line: what was added, the clock second that seeded the path\n"
-    "and the command that makes it again. --clock-second shows the plug-in that second as the\n"
-    "current time during the call. --timeout bounds the plug-in's call (default 60 s);\n"
-    "--timings prints where the time went. An argument given twice counts the last time.\n"
-    "A run that fails leaves the folder as it was.\n";
+    "--headless calls the plug-in once and answers every window it shows as a user would:\n"
+    "it types each --type TEXT into the text field whose control id is ID, then presses Enter\n"
+    "(Escape with --cancel). --vertices and --ratios type into the fields of Vagrel's \"Make\n"
+    "Random Path\" dialog; when the plug-in shows that dialog, the host also holds the path to\n"
+    "its texts and finds the clock second that seeded it. The run writes DIR/path.obj,\n"
+    "DIR/model.txt and DIR/host.png (DIR defaults to out; the files replace the earlier ones\n"
+    "only when the whole run succeeded) and prints one line: what was added, the checks that\n"
+    "ran, the clock second the plug-in read and the command that makes it again.\n"
+    "--clock-second shows the plug-in that second as the current time during the call.\n"
+    "--timeout bounds the plug-in's call (default 60 s); --timings prints where the time went.\n"
+    "An argument given twice counts the last time. A run that fails leaves the folder as it\n"
+    "was.\n";
 
 bool parseNumber(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
@@ -45,7 +51,25 @@ const std::string clockSecondRange =
     std::to_string(latestClockSecond) + " (" + utcText(latestClockSecond) + ")";
 
 // The options from this one on are for the headless run alone.
-constexpr char firstHeadlessOption[] = "--vertices";
+constexpr char firstHeadlessOption[] = "--type";
+
+// Control ids are 16-bit words in a dialog template; 0 and 65535 mark controls without one.
+constexpr std::int64_t largestControlId = 65534;
+
+void typeInto(HeadlessOptions& run, int id, const std::string& text, std::string given,
+              bool vagrelField = false) {
+  std::erase_if(run.typed, [id](const TypedText& t) { return t.controlId == id; });
+  run.typed.push_back({id, text, std::move(given), vagrelField});
+}
+
+bool readTyped(const std::string& value, HeadlessOptions& run) {
+  const std::size_t equals = value.find('=');
+  if (equals == std::string::npos) return false;
+  const auto id = parseWholeNumber(value.substr(0, equals), 1, largestControlId);
+  if (!id) return false;
+  typeInto(run, static_cast<int>(*id), value.substr(equals + 1), "--type " + value);
+  return true;
+}
 
 const std::vector<Option<HostArguments>>& options() {
   static const std::vector<Option<HostArguments>> table = {
@@ -63,16 +87,22 @@ const std::vector<Option<HostArguments>>& options() {
          return parseInteger(v[0], a.cursor[0]) && parseInteger(v[1], a.cursor[1]) &&
                 parseInteger(v[2], a.cursor[2]);
        }},
-      {firstHeadlessOption, 1, "the text to type into the vertex count field",
+      {firstHeadlessOption, 1,
+       "ID=TEXT: a control id from 1 to " + std::to_string(largestControlId) +
+           ", = and the text to type into that text field",
+       [](const std::string* v, HostArguments& a) { return readTyped(v[0], a.run); }},
+      {"--vertices", 1, "the text to type into the vertex count field",
        [](const std::string* v, HostArguments& a) {
-         a.run.vertexText = v[0];
+         typeInto(a.run, VAGREL_EDIT_VERTEX_TOTAL, v[0], "--vertices", true);
          return true;
        }},
       {"--ratios", 3, "three texts to type into the R/L, F/B and U/D fields",
        [](const std::string* v, HostArguments& a) {
-         for (std::size_t k = 0; k < 3; ++k) a.run.ratioTexts[k] = v[k];
+         const int ids[] = {VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y, VAGREL_EDIT_RATIO_Z};
+         for (std::size_t k = 0; k < 3; ++k) typeInto(a.run, ids[k], v[k], "--ratios", true);
          return true;
        }},
+      {"--cancel", 0, "", [](const std::string*, HostArguments& a) { return a.run.cancel = true; }},
       {"--clock-second", 1, clockSecondRange,
        [](const std::string* v, HostArguments& a) {
          a.run.clockSecond = parseWholeNumber(v[0], earliestClockSecond, latestClockSecond);
@@ -148,6 +178,14 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
 
 std::string hostHelp() { return hostUsage + exitStatusHelp(); }
 
-std::string argumentErrorLine(const std::string& problem) {
-  return "vagrel-host: " + problem + " (" + hostCommand + " --help lists the arguments)";
+std::string argumentErrorLine(const std::string& problem, const HostArguments& arguments) {
+  return "vagrel-host: " + problem + " (" + hostCommandOf(arguments) +
+         " --help lists the arguments)";
+}
+
+const TypedText* HeadlessOptions::typedFor(int id) const {
+  for (const TypedText& t : typed) {
+    if (t.controlId == id) return &t;
+  }
+  return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/common/exit_status.h"
+#include "host/common/standard_streams.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ constexpr wchar_t readyFileVariable[] = L"VAGREL_HOST_READY_FILE";
 
 // Straight to the handle: the handler's thread may print while another holds the C library's
 // stream.
-void printLine() {
-  const std::string text = "vagrel-host: " + *line + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-            nullptr);
-}
+void printLine() { writeStandard(StandardStream::error, "vagrel-host: " + *line + "\n"); }
 
 BOOL WINAPI handler(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;

@@ -4,7 +4,6 @@
 // headless.
 #include <windows.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +35,17 @@ std::string windowProblem() {
          "one)";
 }
 
+// The script that started the host, as the user typed it; empty when a user started it alone at
+// a Windows prompt.
+std::string runScript() {
+  const std::wstring name = widen(runScriptVariable);
+  const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), size));
+  return narrow(value);
+}
+
 std::unique_ptr<PluginLibrary> loadPlugin(const HostArguments& arguments, LoadProblem& problem) {
   if (!arguments.plugin.empty()) return PluginLibrary::load(widen(arguments.plugin), problem);
   const std::wstring path = defaultPluginPath();
@@ -50,12 +60,14 @@ int wmain(int count, wchar_t** raw) {
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(narrow(raw[i]));
   HostArguments arguments;
+  arguments.runScript = runScript();
+  if (arguments.runScript.empty()) arguments.programTyped = narrow(raw[0]);
   if (const std::string problem = readHostArguments(args, arguments); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", argumentErrorLine(problem).c_str());
+    writeStandard(StandardStream::error, argumentErrorLine(problem, arguments) + "\n");
     return exitArguments;
   }
   if (arguments.help) {
-    std::fputs(hostHelp().c_str(), stdout);
+    writeStandard(StandardStream::output, hostHelp());
     return exitSuccess;
   }
   interruption::install(arguments.headless
@@ -82,7 +94,7 @@ int wmain(int count, wchar_t** raw) {
     const std::string why = windowProblem();
     if (arguments.headless) return failHeadlessRun(arguments.run, widen(why), exitProgramFailed);
     interruption::mayEnd();
-    std::fprintf(stderr, "vagrel-host: %s\n", why.c_str());
+    writeStandard(StandardStream::error, "vagrel-host: " + why + "\n");
     return exitProgramFailed;
   }
   if (arguments.headless) return runHeadless(document, window.handle(), arguments);

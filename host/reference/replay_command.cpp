@@ -1,6 +1,7 @@
 #include "host/reference/replay_command.h"
 
 #include <charconv>
+#include <functional>
 
 namespace {
 
@@ -13,36 +14,41 @@ std::string exactNumber(double value) {
 
 }  // namespace
 
-std::string shellWord(const std::string& word) {
-  if (!word.empty() &&
-      word.find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.,_/:=") ==
-          std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+std::string hostCommandOf(const HostArguments& arguments) {
+  if (arguments.runScript.empty()) return windowsWord(arguments.programTyped);
+  return "bash " + shellWord(arguments.runScript);
 }
 
 std::string replayCommand(const HostArguments& arguments, const ReplayedRun& run) {
-  std::string command = hostCommand;
+  const std::function<std::string(const std::string&)> quoted =
+      arguments.runScript.empty() ? windowsWord : shellWord;
+  std::string command = hostCommandOf(arguments);
   const auto add = [&command](const std::string& word) { command.append(" ").append(word); };
-  if (!arguments.plugin.empty()) add(shellWord(arguments.plugin));
+  if (!arguments.plugin.empty()) add(quoted(arguments.plugin));
   add("--headless");
-  add("--clock-second");
-  add(std::to_string(run.clockSecond));
-  add("--vertices");
-  add(shellWord(run.texts[0]));
-  add("--ratios");
-  for (std::size_t i = 1; i < run.texts.size(); ++i) add(shellWord(run.texts[i]));
+  if (run.clockSecond) {
+    add("--clock-second");
+    add(std::to_string(*run.clockSecond));
+  }
+  if (run.vagrelTexts) {
+    add("--vertices");
+    add(quoted((*run.vagrelTexts)[0]));
+    add("--ratios");
+    for (std::size_t i = 1; i < run.vagrelTexts->size(); ++i) add(quoted((*run.vagrelTexts)[i]));
+  } else {
+    for (const TypedText& typed : arguments.run.typed) {
+      add("--type");
+      add(quoted(std::to_string(typed.controlId) + "=" + typed.text));
+    }
+  }
+  if (arguments.run.cancel) add("--cancel");
   add("--reference-length");
   add(exactNumber(run.referenceLength));
   add("--cursor");
   for (std::int32_t c : run.cursor) add(std::to_string(c));
   if (arguments.run.outGiven) {
     add("--out");
-    add(shellWord(arguments.run.outFolder));
+    add(quoted(arguments.run.outFolder));
   }
   return command;
 }

@@ -12,6 +12,8 @@ Verdict fail(const char* rule, std::string detail) {
 
 Verdict skip(std::string why) { return {Outcome::skip, nullptr, std::move(why), {}}; }
 
+Verdict validatorError(std::string what) { return {Outcome::error, nullptr, std::move(what), {}}; }
+
 std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableRule,
                                   const std::string& which, bool firstLoad) {
   checking(unloadableRule);

@@ -12,28 +12,21 @@
 #include <vector>
 
 #include "host/common/plugin_library.h"
+#include "verdict.h"
 #include "plugin/host_interface.h"
 
 class DialogDriver;
 class PlainHostWindow;
 
-enum class Outcome { pass, fail, crash, hang, skip };
-inline constexpr int outcomes = 5;
-
 // Contract checks hold for every correct plug-in of the host contract; Vagrel's own hold the
 // library to its own behaviour: its dialog, its paths against the oracle, its exports.
 enum class Level { contract, vagrel };
 
-struct Verdict {
-  Outcome outcome = Outcome::fail;
-  const char* rule = nullptr;  // the hostrule text a failure broke; none for Vagrel's own
-  std::string detail;
-  std::vector<std::string> table;  // printed under the check's line
-};
-
 Verdict pass(std::string detail);
 Verdict fail(const char* rule, std::string detail);
 Verdict skip(std::string why);
+// The check could not be carried out: what went wrong in the validator or its machine.
+Verdict validatorError(std::string what);
 
 struct CheckContext {
   std::string pluginPath;
@@ -42,6 +35,9 @@ struct CheckContext {
   // With --vagrel the contract checks type the texts of Vagrel's dialog and hold every path to
   // the oracle as well.
   bool vagrel = false;
+  // A breach of good practice fails the check (--strict, and --vagrel); otherwise it is
+  // reported as a warning and the check goes on.
+  bool strict = false;
   PlainHostWindow* window = nullptr;  // the host's window, which owns the plug-in's
   HWND hostWindow = nullptr;
   DialogDriver* driver = nullptr;  // answers any window the call shows
@@ -81,3 +77,10 @@ std::optional<Verdict> loadPlugin(CheckContext& context, const char* unloadableR
                                   const std::string& which = {}, bool firstLoad = true);
 // The title of a window the plug-in showed; each is reported once.
 void reportWindowShown(const std::string& title);
+// Ends the check at once as the validator's own error: for a fault found deep in a check, where
+// no verdict can be returned.
+[[noreturn]] void endWithValidatorError(const std::string& what);
+// A breach that warns; the first of each rule is reported, and the check goes on.
+void reportWarning(const char* rule, Leniency why, const std::string& detail);
+// Whether a warning was reported in this check.
+bool warningsReported();

@@ -20,31 +20,37 @@ const std::vector<Check>& checkRegistry() {
        Level::contract, binaryImage, true},
       {"lifecycle",
        "load, call (confirmed and cancelled) and unload " + number(lifecycleLoads) + " times, " +
-           number(lifecycleCalls) +
-           " calls in one load: no handle, window, thread or memory left behind",
+           number(lifecycleCalls) + " calls in one load (" + number(soakLoads) + " and " +
+           number(soakCalls) +
+           " with --strict): no block of memory, handle, window or thread left behind",
        Level::contract, lifecycle, true},
       {"moving-arrays",
        "the vertex array moves on every reservation (or every call) to a guarded block: read "
        "again after each host call, nothing written outside it",
        Level::contract, movingArrays, false},
       {"failing-host",
-       "a host that refuses appends from the " +
+       "a host that refuses vertex appends from the " +
            ordinals(appendsRefusedFrom.data(), appendsRefusedFrom.size()) +
+           " on, or edge appends from the " +
+           ordinals(edgeAppendsRefusedFrom.data(), edgeAppendsRefusedFrom.size()) +
            " on: no call after the refusal, notification and result as the model changed",
        Level::contract, failingHost, false},
       {"host-faults",
-       "hosts whose append adds two vertices, whose vertex list turns null, whose edge "
-       "reservation adds a vertex: no further call, no write outside the array",
+       "hosts whose append adds two vertices, whose vertex list is or turns null, whose "
+       "reservation adds a vertex or an edge: no further call, no write outside the array",
        Level::contract, hostFaults, false},
       {"extreme-host",
        "the cursor at the int32 edges, reference lengths of 0, negative, tiny, huge, NaN, "
-       "infinite, and hosts that fill up",
+       "infinite, hosts that fill up and counts at the int32 limit",
        Level::contract, extremeHost, false},
-      {"null-record", "a null record, confirmed and cancelled: survived, result false",
+      {"null-record",
+       "a null record, confirmed and cancelled: survived, result false, and the call with a "
+       "record after it as before",
        Level::contract, nullRecord, false},
       {"thread-state",
        number(hostStateCount()) +
-           " floating-point states (x87 and SSE rounding, precision, FTZ, DAZ) and two locales: "
+           " floating-point states (x87 and SSE rounding, precision, FTZ, DAZ) and two locales, "
+           "a call in each (two with --strict): "
            "the thread's settings, locale, folder, cursor and window procedure left as found",
        Level::contract, threadState, false},
       {"user-actions",

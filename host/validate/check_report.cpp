@@ -12,21 +12,22 @@ HANDLE reportFile = INVALID_HANDLE_VALUE;
 LONG volatile* progress = nullptr;
 const char* checkedRule = hostrule::nothingEscapes;
 std::vector<std::string> windowsReported;
+std::vector<const char*> rulesWarned;
+// How a child ended by its own error exits; the parent goes by its report.
+constexpr UINT validatorErrorExitCode = 5;
 
-constexpr Outcome everyOutcome[] = {Outcome::pass, Outcome::fail, Outcome::crash, Outcome::hang,
-                                    Outcome::skip};
+constexpr Outcome everyOutcome[] = {Outcome::pass, Outcome::warn, Outcome::fail, Outcome::crash,
+                                    Outcome::hang, Outcome::skip, Outcome::error};
 static_assert(std::size(everyOutcome) == outcomes);
 
-const char* outcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::pass: return "pass";
-    case Outcome::fail: return "fail";
-    case Outcome::crash: return "crash";
-    case Outcome::hang: return "hang";
-    case Outcome::skip: return "skip";
-  }
-  return "crash";
+constexpr Leniency everyLeniency[] = {Leniency::goodPractice, Leniency::hostBrokeFirst};
+
+const char* leniencyName(Leniency why) {
+  return why == Leniency::goodPractice ? "good-practice" : "host-broke-first";
 }
+
+// The fields of a warning's line, which no rule or detail text contains.
+constexpr char fieldSeparator = '\t';
 
 Outcome outcomeNamed(const std::string& name) {
   for (Outcome outcome : everyOutcome) {
@@ -49,7 +50,7 @@ void writeReport(const char* key, std::string text) {
 void openReport(const std::string& path, const std::string& progressName) {
   reportFile = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, progressName.c_str())) {
+  if (HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, widen(progressName).c_str())) {
     progress = static_cast<LONG volatile*>(
         MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)));
   }
@@ -57,7 +58,8 @@ void openReport(const std::string& path, const std::string& progressName) {
 
 void reportVerdict(const Verdict& verdict) {
   for (const std::string& row : verdict.table) writeReport("table", row);
-  writeReport("outcome", outcomeName(verdict.outcome));
+  const bool kept = verdict.outcome == Outcome::pass || verdict.outcome == Outcome::skip;
+  writeReport("outcome", outcomeName(kept && warningsReported() ? Outcome::warn : verdict.outcome));
   if (verdict.rule != nullptr) writeReport("rule", verdict.rule);
   writeReport("detail", verdict.detail);
 }
@@ -77,6 +79,23 @@ void reportProgress() {
 
 void reportPluginUnusable() { writeReport("unusable", ""); }
 
+void reportWarning(const char* rule, Leniency why, const std::string& detail) {
+  if (std::find(rulesWarned.begin(), rulesWarned.end(), rule) != rulesWarned.end()) return;
+  rulesWarned.push_back(rule);
+  std::string fields = detail;
+  std::replace(fields.begin(), fields.end(), fieldSeparator, ' ');
+  writeReport("warning",
+              std::string(leniencyName(why)) + fieldSeparator + rule + fieldSeparator + fields);
+}
+
+bool warningsReported() { return !rulesWarned.empty(); }
+
+void endWithValidatorError(const std::string& what) {
+  reportVerdict(validatorError(what));
+  TerminateProcess(GetCurrentProcess(), validatorErrorExitCode);
+  for (;;) Sleep(INFINITE);
+}
+
 void reportWindowShown(const std::string& title) {
   if (std::find(windowsReported.begin(), windowsReported.end(), title) != windowsReported.end())
     return;
@@ -85,8 +104,8 @@ void reportWindowShown(const std::string& title) {
 }
 
 ProgressCounter::ProgressCounter(const std::string& name)
-    : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
-                                  name.c_str())),
+    : mapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
+                                  widen(name).c_str())),
       value_(mapping_ != nullptr ? static_cast<LONG volatile*>(MapViewOfFile(
                                        mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(LONG)))
                                  : nullptr) {}
@@ -123,6 +142,17 @@ bool readReport(const std::string& path, CheckReport& report) {
       report.windowsShown.push_back(text);
     } else if (key == "unusable") {
       report.pluginUnusable = true;
+    } else if (key == "warning") {
+      const std::size_t first = text.find(fieldSeparator);
+      const std::size_t second = text.find(fieldSeparator, first + 1);
+      if (second == std::string::npos) continue;
+      ReportedWarning warning;
+      for (Leniency why : everyLeniency) {
+        if (text.compare(0, first, leniencyName(why)) == 0) warning.why = why;
+      }
+      warning.rule = text.substr(first + 1, second - first - 1);
+      warning.detail = text.substr(second + 1);
+      report.warnings.push_back(std::move(warning));
     }
   }
   return outcomeGiven;

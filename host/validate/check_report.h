@@ -11,23 +11,12 @@
 
 #include "check.h"
 
-// What the parent learned of one check.
-struct CheckReport {
-  Outcome outcome = Outcome::crash;
-  std::string rule;          // the rule a failure or a crash broke
-  std::string checkingRule;  // the rule being checked when the report ended
-  std::string detail;
-  std::vector<std::string> table;
-  std::vector<std::string> notes;
-  std::vector<std::string> windowsShown;
-  bool pluginUnusable = false;  // it could not be loaded or has no entry: no check can run
-};
-
 // --- in the child ----------------------------------------------------------------------------
 
 // Writes the report to the file at `path` from now on and moves the counter named
 // `progressName` on.
 void openReport(const std::string& path, const std::string& progressName);
+// A verdict that passed or skipped after warnings is reported as a warning.
 void reportVerdict(const Verdict& verdict);
 // The rule named by the last `checking`, which a crash breaks unless it hit a place of its own.
 const char* ruleBeingChecked();

@@ -13,11 +13,16 @@
 Verdict binaryImage(CheckContext& c);
 Verdict vagrelLibrary(CheckContext& c);
 // checks_lifecycle.cpp
-inline constexpr int lifecycleLoads = 200;   // each with a confirmed and a cancelled call
-inline constexpr int lifecycleCalls = 1000;  // in one load
+// Blocks of memory are counted exactly: a handful of rounds shows one left per round.
+inline constexpr int lifecycleLoads = 5;   // each with a confirmed and a cancelled call
+inline constexpr int lifecycleCalls = 10;  // in one load
+// The soak, with --strict, for what only many rounds show.
+inline constexpr int soakLoads = 200;
+inline constexpr int soakCalls = 1000;
 Verdict lifecycle(CheckContext& c);
 // checks_host_model.cpp
 inline constexpr std::array<std::int32_t, 6> appendsRefusedFrom = {1, 2, 3, 7, 20, 21};
+inline constexpr std::array<std::int32_t, 2> edgeAppendsRefusedFrom = {1, 3};
 Verdict movingArrays(CheckContext& c);
 Verdict failingHost(CheckContext& c);
 Verdict hostFaults(CheckContext& c);

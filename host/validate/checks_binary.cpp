@@ -195,13 +195,14 @@ Verdict vagrelLibrary(CheckContext& c) {
   }
   // The version resource, item by item.
   DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(c.pluginPath.c_str(), &handle);
+  const std::wstring path = widen(c.pluginPath);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
   std::vector<char> info(size);
-  if (size == 0 || !GetFileVersionInfoA(c.pluginPath.c_str(), 0, size, info.data()))
+  if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, info.data()))
     return fail(nullptr, "no version resource");
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) ||
+  if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
       fixed == nullptr) {
     return fail(nullptr, "the version resource has no fixed part");
   }
@@ -215,14 +216,14 @@ Verdict vagrelLibrary(CheckContext& c) {
                              ", flags 0, OS NT Win32, type application, date 0");
   }
   const auto text = [&](const char* name) -> std::string {
-    char* value = nullptr;
+    wchar_t* value = nullptr;
     UINT chars = 0;
-    const std::string path = "\\StringFileInfo\\" + stringBlock + "\\" + name;
-    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars) ||
+    const std::wstring item = widen("\\StringFileInfo\\" + stringBlock + "\\" + name);
+    if (!VerQueryValueW(info.data(), item.c_str(), reinterpret_cast<void**>(&value), &chars) ||
         value == nullptr) {
       return "(missing)";
     }
-    return value;
+    return narrow(value);
   };
   const struct {
     const char* name;
@@ -243,7 +244,7 @@ Verdict vagrelLibrary(CheckContext& c) {
     }
   }
   WORD* translation = nullptr;
-  if (!VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+  if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
                       reinterpret_cast<void**>(&translation), &length) ||
       length < 2 * sizeof(WORD) || translation[0] != resourceLanguage ||
       translation[1] != resourceCodePage) {

@@ -17,6 +17,7 @@ struct HostCase {
   const char* what;
   Texts texts;  // typed with --vagrel
   HostSettings settings;
+  HostSide side = HostSide::kept;  // broken: the host breaks its side, and survival is owed
 };
 
 // Runs the cases; the number of vertices the plug-in added, or a failed verdict.
@@ -25,11 +26,11 @@ std::optional<Verdict> runCases(CheckContext& c, const std::vector<HostCase>& ca
   GuardedHost host;
   for (const HostCase& hostCase : cases) {
     PluginCall call;
-    if (auto verdict =
-            confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what, &call)) {
+    if (auto verdict = confirmedCall(c, host, hostCase.settings, hostCase.texts, hostCase.what,
+                                     &call, hostCase.side)) {
       return verdict;
     }
-    vertices += host.vertexCount() - hostCase.settings.existingVertices;
+    vertices += host.verticesAdded();
     shown = windowsShown(call);
   }
   return std::nullopt;
@@ -81,27 +82,37 @@ Verdict failingHost(CheckContext& c) {
   std::vector<HostCase> cases;
   std::vector<std::string> names;
   for (const std::int32_t& from : appendsRefusedFrom)
-    names.push_back("appends refused from the " + ordinals(&from, 1) + " on");
+    names.push_back("vertex appends refused from the " + ordinals(&from, 1) + " on");
+  for (const std::int32_t& from : edgeAppendsRefusedFrom)
+    names.push_back("edge appends refused from the " + ordinals(&from, 1) + " on");
+  const Texts texts = {"20", "0.25", "0.5", "0.75"};
   for (std::size_t i = 0; i < appendsRefusedFrom.size(); ++i) {
     for (std::int32_t existing : {0, 4}) {
       HostSettings settings = withModel(existing, existing > 0 ? 2 : 0, {0, 0, 0});
       settings.appendFailsFrom = appendsRefusedFrom[i];
-      cases.push_back({names[i].c_str(), {"20", "0.25", "0.5", "0.75"}, settings});
+      cases.push_back({names[i].c_str(), texts, settings});
     }
+  }
+  for (std::size_t i = 0; i < edgeAppendsRefusedFrom.size(); ++i) {
+    HostSettings settings = withModel(4, 2, {0, 0, 0});
+    settings.edgeAppendFailsFrom = edgeAppendsRefusedFrom[i];
+    cases.push_back({names[appendsRefusedFrom.size() + i].c_str(), texts, settings});
   }
   std::int64_t vertices = 0;
   std::string shown;
   if (auto verdict = runCases(c, cases, vertices, shown)) return *verdict;
-  return pass(std::to_string(cases.size()) + " calls with a host that refuses appends from the " +
-              ordinals(appendsRefusedFrom.data(), appendsRefusedFrom.size()) +
-              " on: no call after a refusal, the notification and the result as the model "
-              "changed; " +
-              std::to_string(vertices) + " vertices added" +
-              (c.vagrel ? ", every path the oracle's" : ""));
+  return pass(
+      std::to_string(cases.size()) + " calls with a host that refuses vertex appends from the " +
+      ordinals(appendsRefusedFrom.data(), appendsRefusedFrom.size()) +
+      " on, or edge appends from the " +
+      ordinals(edgeAppendsRefusedFrom.data(), edgeAppendsRefusedFrom.size()) +
+      " on: no call after a refusal, the notification and the result as the model "
+      "changed; " +
+      std::to_string(vertices) + " vertices added" + (c.vagrel ? ", every path the oracle's" : ""));
 }
 
 Verdict hostFaults(CheckContext& c) {
-  checking(hostrule::stopAfterHostFault);
+  checking(hostrule::nothingEscapes);
   GuardedHost host;
   struct FaultCase {
     const char* what;
@@ -115,6 +126,10 @@ Verdict hostFaults(CheckContext& c) {
       {"the vertex list is null after the 4th append", HostFault::listNullAfterAppend, 4},
       {"the 1st edge reservation adds a vertex", HostFault::edgeReservationAddsVertex, 1},
       {"the 3rd edge reservation adds a vertex", HostFault::edgeReservationAddsVertex, 3},
+      {"the 1st edge reservation adds an edge", HostFault::edgeReservationAddsEdge, 1},
+      {"the 2nd edge reservation adds an edge", HostFault::edgeReservationAddsEdge, 2},
+      {"the 2nd vertex reservation adds an edge", HostFault::vertexReservationAddsEdge, 2},
+      {"the call begins with 3 vertices and a null vertex list", HostFault::listNullFromStart, 1},
   };
   int happened = 0;
   for (const FaultCase& f : faults) {
@@ -124,20 +139,22 @@ Verdict hostFaults(CheckContext& c) {
     settings.faultAt = f.at;
     host.reset(settings);
     const PluginCall call = callPlugin(c, host, confirmByEnter());
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, f.what);
+    if (auto verdict = judgeCall(c, host, call, f.what, HostSide::broken)) return *verdict;
     if (!call.dialog.error.empty()) return unansweredWindow(call, f.what);
-    happened += host.faulted() ? 1 : 0;
+    // A host that begins faulty is there whatever the plug-in does.
+    if (f.fault != HostFault::listNullFromStart) happened += host.faulted() ? 1 : 0;
   }
   if (happened == 0) {
     return skip(
         "the plug-in made no call that these faults come at (it added no vertex or edge when "
         "confirmed), so none of them happened");
   }
-  return pass(std::to_string(happened) + " of " + std::to_string(std::size(faults)) +
-              " host faults happened (" +
-              "an append adding two vertices, a null vertex list after an append, an edge "
-              "reservation adding a vertex; the array moving on every call): after each, no "
-              "further call but notifyModelChanged, no write outside the array");
+  return pass(std::to_string(happened) + " of " + std::to_string(std::size(faults) - 1) +
+              " host faults happened at the plug-in's calls (an append adding two vertices, a "
+              "null vertex list after an append, a reservation adding a vertex or an edge), and "
+              "a call began with vertices and a null vertex list; the array moving on every "
+              "call: after each, no further call but notifyModelChanged, no write outside the "
+              "array");
 }
 
 Verdict extremeHost(CheckContext& c) {
@@ -150,6 +167,14 @@ Verdict extremeHost(CheckContext& c) {
     settings.referenceLength = referenceLength;
     settings.cursor = cursor;
     settings.vertexLimit = limit;
+    return settings;
+  };
+  // Where no count can grow: the model's last vertices (edges) are the array's, and a total of
+  // count + 1 is out of 32-bit reach. No array holds that many vertices: the host breaks its
+  // side, and owes the plug-in no more than survival.
+  const auto atLimit = [](bool vertices) {
+    HostSettings settings = withModel(3, 1, {5, 6, 7});
+    (vertices ? settings.verticesAtLimit : settings.edgesAtLimit) = true;
     return settings;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -195,6 +220,8 @@ Verdict extremeHost(CheckContext& c) {
       {"reference length 123.456", defaultTexts, limited(123.456, {0, 0, 0}, 100)},
       {"reference length NaN", defaultTexts, limited(nan, {0, 0, 0}, 100)},
       {"reference length infinite", defaultTexts, limited(infinity, {0, 0, 0}, 100)},
+      {"the vertex count at the int32 limit", defaultTexts, atLimit(true), HostSide::broken},
+      {"the edge count at the int32 limit", defaultTexts, atLimit(false), HostSide::broken},
   };
   std::int64_t vertices = 0;
   std::string shown;
@@ -212,12 +239,28 @@ Verdict extremeHost(CheckContext& c) {
               " calls with the cursor at the int32 edges, reference lengths of 0, negative, "
               "tiny, huge" +
               std::string(c.vagrel ? "" : ", NaN and infinite") +
-              " and hosts that fill up: " + std::to_string(vertices) + " vertices added" +
+              ", hosts that fill up and counts at the int32 limit: " + std::to_string(vertices) +
+              " vertices added" +
               (c.vagrel ? ", every path the oracle's (texts typed as in each case)" : ""));
 }
 
 Verdict nullRecord(CheckContext& c) {
   checking(hostrule::surviveRefusalsAndNullRecord);
+  GuardedHost host;
+  // The same confirmed call with a record before and after each call with a null one: whatever
+  // the null-record call began (a guard against re-entry, say) must have ended with it.
+  const auto recordCall = [&](const std::string& where, PluginCall& call) {
+    host.reset({});
+    call = callPlugin(c, host, confirmByEnter());
+    if (auto verdict = judgeCall(c, host, call, where)) return verdict;
+    if (!call.dialog.error.empty()) return std::optional(unansweredWindow(call, where));
+    return std::optional<Verdict>();
+  };
+  PluginCall before;
+  if (auto verdict = recordCall("the call before the null records", before)) return *verdict;
+  const auto told = [](const PluginCall& call) {
+    return windowsShown(call) + " and returned " + (call.result ? "true" : "false");
+  };
   for (const auto& [what, user] :
        {std::pair{"confirmed", confirmByEnter()}, std::pair{"cancelled", cancelByEscape()}}) {
     const PluginCall call = callPluginWithRecord(c, nullptr, user);
@@ -227,6 +270,18 @@ Verdict nullRecord(CheckContext& c) {
                   std::string("a call with a null record, ") + what +
                       ", returned true, but no model can have changed");
     }
+    PluginCall after;
+    const std::string where = std::string("the call after a null record, ") + what;
+    if (auto verdict = recordCall(where, after)) return *verdict;
+    if (after.dialog.titles.size() != before.dialog.titles.size() ||
+        after.result != before.result) {
+      return fail(hostrule::surviveRefusalsAndNullRecord,
+                  where + ", " + told(after) + "; the same call before it " + told(before) +
+                      ": the plug-in did not end the state of the call with the null record (a "
+                      "guard against re-entry left set, say), and every later call is refused");
+    }
   }
-  return pass("a null record, confirmed and cancelled: no fault, result false");
+  return pass(
+      "a null record, confirmed and cancelled: no fault, result false; the call with a "
+      "record after each as before them");
 }

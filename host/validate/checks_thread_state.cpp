@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "checks.h"
+#include "host/common/text.h"
 #include "oracle/text_model.h"
 #include "vagrel_user.h"
 
@@ -16,7 +17,7 @@ namespace {
 struct ThreadState {
   std::string locale;
   std::string decimalPoint;
-  std::string directory;
+  std::wstring directory;
   HCURSOR cursor = nullptr;
   LONG_PTR procedure = 0;
   bool windowUsable = false;
@@ -26,9 +27,9 @@ ThreadState snapshot(HWND window) {
   ThreadState s;
   s.locale = std::setlocale(LC_ALL, nullptr);
   s.decimalPoint = std::localeconv()->decimal_point;
-  char directory[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, directory);
-  s.directory = directory;
+  s.directory.resize(GetCurrentDirectoryW(0, nullptr));
+  s.directory.resize(
+      GetCurrentDirectoryW(static_cast<DWORD>(s.directory.size()), s.directory.data()));
   s.cursor = GetCursor();
   s.procedure = GetWindowLongPtrW(window, GWLP_WNDPROC);
   s.windowUsable = IsWindow(window) && IsWindowEnabled(window);
@@ -36,13 +37,12 @@ ThreadState snapshot(HWND window) {
 }
 
 std::string compareState(const FloatingPointControl& a, const FloatingPointControl& b) {
-  std::ostringstream out;
-  if (a.x87 != b.x87) out << "x87 control word " << std::hex << a.x87 << "->" << b.x87 << "; ";
-  if ((a.mxcsr & mxcsrSettingBits) != (b.mxcsr & mxcsrSettingBits)) {
-    out << "MXCSR " << std::hex << a.mxcsr << "->" << b.mxcsr << "; ";
-  }
-  return out.str();
+  const std::string change = describeSettingsChange(a, b);
+  return change.empty() ? change : change + "; ";
 }
+
+// "a; b" of "a; b; ", the parts the comparisons list.
+std::string listed(const std::string& parts) { return parts.substr(0, parts.rfind("; ")); }
 
 std::string compareState(const ThreadState& a, const ThreadState& b) {
   std::ostringstream out;
@@ -50,7 +50,7 @@ std::string compareState(const ThreadState& a, const ThreadState& b) {
   if (a.decimalPoint != b.decimalPoint)
     out << "decimal point " << a.decimalPoint << "->" << b.decimalPoint << "; ";
   if (a.directory != b.directory)
-    out << "current folder " << a.directory << "->" << b.directory << "; ";
+    out << "current folder " << narrow(a.directory) << "->" << narrow(b.directory) << "; ";
   if (a.cursor != b.cursor) out << "cursor changed; ";
   if (a.procedure != b.procedure) out << "host window procedure changed; ";
   if (!b.windowUsable) out << "host window destroyed or disabled; ";
@@ -84,6 +84,10 @@ struct HostState {
   bool comma;
 
   const char* locale() const { return comma ? commaLocale : "C"; }
+  // Whether a single call in this state is the confirmed one. Like the locale it alternates so
+  // that each value of every setting meets both a confirmed and a cancelled call, and the
+  // confirmed ones meet both locales.
+  bool confirmsAlone() const { return (sseRounding + denormals + x87Rounding) % 2 == 0; }
 
   FloatingPointControl control(const FloatingPointControl& hosts) const {
     FloatingPointControl control;
@@ -210,17 +214,21 @@ StateCall callInState(CheckContext& c, const HostState& state, const Surrounding
 }
 
 struct StateVerdict {
-  std::optional<Verdict> problem;         // the plug-in's, in this state
+  std::optional<Verdict> problem;  // the plug-in's, in this state
+  bool ofTheState = false;         // the problem is the state's: the thread changed, or a range
   std::optional<Verdict> validatorError;  // the check cannot go on
 };
 
-// Two calls in `state`: with --vagrel each types texts whose ranges a wrong rounding changes and
-// is held to the oracle; without, one is confirmed and one cancelled.
+// The calls in `state`: with --vagrel two, each typing texts whose ranges a wrong rounding
+// changes, held to the oracle; without, one confirmed and one cancelled with --strict, and one
+// of them otherwise.
 StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& state,
                         const Surroundings& around, int& calls) {
   const std::string where = state.name();
   StateVerdict verdict;
+  const bool both = c.vagrel || c.strict;
   for (int round = 0; round < 2; ++round) {
+    if (!both && (round == 0) != state.confirmsAlone()) continue;
     HostSettings settings;
     if (c.vagrel) settings.referenceLength = rangeCalls[round].referenceLength;
     host.reset(settings);
@@ -233,19 +241,21 @@ StateVerdict judgeState(CheckContext& c, GuardedHost& host, const HostState& sta
     });
     if (!made.taken.empty()) {
       verdict.validatorError =
-          fail(nullptr, "validator error: the thread took " + made.taken + " (" + where + ")");
+          validatorError("the thread took " + listed(made.taken) + " (in " + where + ")");
       return verdict;
     }
     ++calls;
     if (verdict.problem) continue;
     if (!made.changed.empty()) {
       verdict.problem = fail(hostrule::leaveThreadAsFound,
-                             "the call changed " + made.changed + "in (" + where + ")");
-    } else if (const auto breach = contractBreach(host, made.call)) {
-      verdict.problem = breachVerdict(*breach, where);
+                             "the call changed " + listed(made.changed) + " (in " + where + ")");
+      verdict.ofTheState = true;
+    } else if (auto failed = judgeCall(c, host, made.call, where)) {
+      verdict.problem = *failed;
     } else if (c.vagrel) {
       const std::string wrong = verifyConfirmed(host, made.call, seen, rangeCalls[round].texts);
       if (!wrong.empty()) verdict.problem = fail(nullptr, wrong + " (" + where + ")");
+      verdict.ofTheState = verdict.problem.has_value();
     } else if (!made.call.dialog.error.empty()) {
       verdict.problem = unansweredWindow(made.call, where);
     }
@@ -263,8 +273,8 @@ std::optional<Verdict> judgeCancelledCall(CheckContext& c, const Surroundings& a
                                 inVagrelDialog(seen, pressKeys({VK_ESCAPE})), options);
   });
   if (!made.changed.empty()) {
-    return fail(hostrule::leaveThreadAsFound,
-                "a cancelled call changed " + made.changed + "in (" + farState.name() + ")");
+    return fail(hostrule::leaveThreadAsFound, "a cancelled call changed " + listed(made.changed) +
+                                                  " (in " + farState.name() + ")");
   }
   if (made.call.result) return fail(hostrule::resultTellsChange, "a cancelled call gave true");
   return std::nullopt;
@@ -274,20 +284,20 @@ std::optional<Verdict> judgeCancelledCall(CheckContext& c, const Surroundings& a
 // run, otherwise the validator's own error.
 std::optional<Verdict> prepareThread() {
   if (std::setlocale(LC_ALL, commaLocale) == nullptr)
-    return fail(nullptr, std::string("validator error: cannot set the locale ") + commaLocale);
+    return validatorError(std::string("cannot set the locale ") + commaLocale);
   if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
-    return fail(nullptr, std::string("validator error: the locale ") + commaLocale +
-                             " has no comma decimal point here");
+    return validatorError(std::string("the locale ") + commaLocale +
+                          " has no comma decimal point here");
   }
   std::setlocale(LC_ALL, "C");
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  SetCurrentDirectoryA(temp);
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  SetCurrentDirectoryW(temp);
   return std::nullopt;
 }
 
 Verdict summary(const Verdict& first, std::int64_t failed, std::size_t states, int calls,
-                bool vagrel) {
+                bool vagrel, bool both) {
   Verdict verdict = first;
   if (failed != 0) {
     verdict.detail = std::to_string(failed) + " of " + std::to_string(states) +
@@ -298,7 +308,8 @@ Verdict summary(const Verdict& first, std::int64_t failed, std::size_t states, i
               std::to_string(calls) +
               (vagrel ? " confirmed calls with the ranges " + rangesText(rangeCalls[0]) + " and " +
                             rangesText(rangeCalls[1]) + " in every state"
-                      : " calls, confirmed and cancelled in each state") +
+               : both ? " calls, confirmed and cancelled in each state"
+                      : " calls, one in each state, confirmed and cancelled in turn") +
               ", the locale C or with a comma in turn: x87 word, MXCSR settings, locale, folder, "
               "cursor and window procedure kept" +
               (vagrel ? ", by a cancelled call too" : ""));
@@ -317,20 +328,24 @@ Verdict threadState(CheckContext& c) {
   const Surroundings around{LoadCursorA(nullptr, IDC_ARROW), floatingPointControl()};
   GuardedHost host;
   const std::vector<HostState> states = hostStates();
-  std::vector<bool> ok;
-  Verdict first = pass("");
+  std::vector<bool> ok;  // by the state's own problems; another rule's breach is told alone
+  Verdict firstOfState = pass(""), firstOther = pass("");
   int calls = 0;
   for (const HostState& state : states) {
     StateVerdict judged = judgeState(c, host, state, around, calls);
     if (judged.validatorError) return *judged.validatorError;
-    ok.push_back(!judged.problem);
+    ok.push_back(!judged.ofTheState);
+    Verdict& first = judged.ofTheState ? firstOfState : firstOther;
     if (judged.problem && first.outcome == Outcome::pass) first = *judged.problem;
   }
+  Verdict first = firstOfState.outcome != Outcome::pass ? firstOfState : firstOther;
   if (c.vagrel && first.outcome == Outcome::pass) {
     if (auto problem = judgeCancelledCall(c, around)) first = *problem;
   }
+  const auto differing = std::count(ok.begin(), ok.end(), false);
   Verdict verdict =
-      summary(first, std::count(ok.begin(), ok.end(), false), states.size(), calls, c.vagrel);
-  verdict.table = stateTable(states, ok, c.vagrel);
+      summary(first, differing, states.size(), calls, c.vagrel, c.vagrel || c.strict);
+  if (differing != 0 || verdict.outcome == Outcome::pass)
+    verdict.table = stateTable(states, ok, c.vagrel);
   return verdict;
 }

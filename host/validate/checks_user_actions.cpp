@@ -27,7 +27,7 @@ Verdict userActions(CheckContext& c) {
   for (const auto& action : actions) {
     host.reset(settings);
     const PluginCall call = callPlugin(c, host, action.user, {action.owner, nullptr});
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, action.what);
+    if (auto verdict = judgeCall(c, host, call, action.what)) return *verdict;
     windows += call.dialog.dialogSeen ? 1 : 0;
     if (!call.dialog.error.empty() && call.dialog.dialogSeen)
       return unansweredWindow(call, action.what);

@@ -81,6 +81,12 @@ Verdict vagrelDialog(CheckContext& c) {
   DialogSeen seen;
   call =
       callPluginWithRecord(c, inaccessibleRecord(), inVagrelDialog(seen, pressKeys({VK_ESCAPE})));
+  if (!call.dialog.dialogSeen && !call.result) {
+    return fail(nullptr,
+                "the call after a call with a null record showed no window and returned false: "
+                "the state of the null-record call was not ended (the guard against re-entry "
+                "left set), so every later call is refused");
+  }
   if (!call.dialog.error.empty()) return fail(nullptr, "dialog: " + call.dialog.error);
   if (seen.owner != c.hostWindow) return fail(nullptr, "the dialog's owner is not the host window");
   if (seen.initialTexts != defaultTexts)
@@ -206,13 +212,12 @@ Verdict dialogFuzz(CheckContext& c) {
     DialogSeen seen;
     const PluginCall call =
         callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen, enterInField)));
-    if (const auto breach = contractBreach(host, call))
-      return breachVerdict(*breach, "set " + std::to_string(i));
+    if (auto verdict = judgeCall(c, host, call, "set " + std::to_string(i))) return *verdict;
     const std::string problem = verifyConfirmed(host, call, seen, texts);
     if (!problem.empty())
       return fail(nullptr, "set " + std::to_string(i) + " (seed " + std::to_string(c.seed) +
                                "): " + problem);
-    vertices += host.vertexCount();
+    vertices += host.verticesAdded();
     retyped += call.dialog.retypedFields;
     for (std::size_t f = 0; f < 4; ++f) {
       typedCharacters += static_cast<std::int64_t>(texts[f].size());

@@ -22,19 +22,21 @@ const Check* findCheck(const std::string& name) {
 }  // namespace
 
 int runChild(const std::string& pluginPath, const std::string& checkName, std::uint32_t seed,
-             bool vagrel, const std::string& reportPath, const std::string& progressName) {
+             bool vagrel, bool strict, const std::string& reportPath,
+             const std::string& progressName) {
   openReport(reportPath, progressName);
   reportCrashes();
   const Check* check = findCheck(checkName);
   if (check == nullptr) {
-    reportVerdict(fail(nullptr, "validator error: no check named " + checkName));
-    return 1;
+    reportVerdict(validatorError("no check named " + checkName));
+    return 1;  // the parent goes by the report
   }
   CheckContext context;
   context.pluginPath = pluginPath;
   context.moduleName = fileNameOf(pluginPath);
   context.seed = seed;
   context.vagrel = vagrel;
+  context.strict = strict;
   PlainHostWindow hostWindow(L"Validator host", hostWindowPlace);
   context.window = &hostWindow;
   context.hostWindow = hostWindow.handle();

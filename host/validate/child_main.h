@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// Returns the process's exit code: 0 when the check passed or was skipped.
+// Returns the process's exit code: 0 when the check passed, warned or was skipped.
 int runChild(const std::string& pluginPath, const std::string& checkName, std::uint32_t seed,
-             bool vagrel, const std::string& reportPath, const std::string& progressName);
+             bool vagrel, bool strict, const std::string& reportPath,
+             const std::string& progressName);

@@ -27,10 +27,10 @@ CheckReport runCheckInChild(const ChildRequest& request) {
   const std::string progressName =
       "vagrel-validate-" + std::to_string(GetCurrentProcessId()) + "-" + request.check;
   const ProgressCounter counter(progressName);
-  std::string commandLine = "\"" + request.self + "\" \"" + request.pluginPath + "\" --child " +
-                            request.check + " --seed " + std::to_string(request.seed) +
-                            " --report \"" + reportPath + "\" --progress " + progressName +
-                            (request.vagrel ? " --vagrel" : "");
+  std::string commandLine =
+      "\"" + request.self + "\" \"" + request.pluginPath + "\" --child " + request.check +
+      " --seed " + std::to_string(request.seed) + " --report \"" + reportPath + "\" --progress " +
+      progressName + (request.vagrel ? " --vagrel" : "") + (request.strict ? " --strict" : "");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -39,9 +39,9 @@ CheckReport runCheckInChild(const ChildRequest& request) {
       !CreateProcessW(widen(request.self).c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &startup, &process)) {
     DeleteFileW(reportFile);
-    report.outcome = Outcome::fail;
-    report.detail = "validator error: no child process could be started (" +
-                    narrow(systemMessage(GetLastError())) + ")";
+    report.outcome = Outcome::error;
+    report.detail =
+        "no child process could be started (" + narrow(systemMessage(GetLastError())) + ")";
     return report;
   }
   LONG seen = *counter.get();
@@ -68,8 +68,10 @@ CheckReport runCheckInChild(const ChildRequest& request) {
   } else {
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
-    if (!readReport(reportPath, report) ||
-        (exitCode != 0 && (report.outcome == Outcome::pass || report.outcome == Outcome::skip))) {
+    const bool given = readReport(reportPath, report);
+    const bool kept = report.outcome == Outcome::pass || report.outcome == Outcome::warn ||
+                      report.outcome == Outcome::skip;
+    if (!given || (exitCode != 0 && kept)) {
       report.outcome = Outcome::crash;
       report.detail = "the process ended with code " + hexText(exitCode) + " and no verdict";
     }

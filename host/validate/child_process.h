@@ -13,6 +13,7 @@ struct ChildRequest {
   std::string check;
   std::uint32_t seed = 0;
   bool vagrel = false;
+  bool strict = false;
   int stallLimit = defaultStallSeconds;
 };
 

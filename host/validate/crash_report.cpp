@@ -44,9 +44,9 @@ const char* exceptionName(DWORD code) {
 // "vagrel.dll+0x1A2B": the module an address lies in and the offset from its base.
 std::string whereInModules(std::uintptr_t address) {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExA(
+  if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCSTR>(address), &module)) {
+          reinterpret_cast<LPCWSTR>(address), &module)) {
     return hexText(address) + " (in no module)";
   }
   return narrow(fileNameOf(moduleFile(module))) + "+" +

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ enum class HostFault {
   appendAddsTwo,              // appendVertex adds two vertices
   listNullAfterAppend,        // after appendVertex the vertex list is null
   edgeReservationAddsVertex,  // reserveEdges adds a vertex of the host's own
+  edgeReservationAddsEdge,    // reserveEdges adds an edge of the host's own
+  vertexReservationAddsEdge,  // reserveVertices adds an edge of the host's own
+  listNullFromStart,          // the model has vertices, but its list is null from the call's start
 };
 
 struct HostSettings {
@@ -31,12 +35,24 @@ struct HostSettings {
   // From this appendVertex call on (1 = the first) the count stops growing, through the binding's
   // refusal; 0: never.
   std::int32_t appendFailsFrom = 0;
+  // From this appendEdge call on the host refuses edges: the edge count stays. 0: never.
+  std::int32_t edgeAppendFailsFrom = 0;
   // The model takes no vertex beyond this count; 0: no limit.
   std::int32_t vertexLimit = 0;
+  // The vertex (edge) count stands at the 32-bit limit, 2147483647, where no more fit: the
+  // existing vertices (edges) are the model's last, and the record's array is valid for them.
+  bool verticesAtLimit = false;
+  bool edgesAtLimit = false;
   // The array moves on every host call, the edge calls and the notification included.
   bool movesOnEveryCall = false;
   HostFault fault = HostFault::none;
   std::int32_t faultAt = 1;  // at the n-th call of the fault's kind
+
+  // How many vertices (edges) the host takes in one call, by these settings, from the first
+  // append on; `unbounded` when nothing but memory bounds them.
+  static constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
+  std::int64_t vertexRoom() const;
+  std::int64_t edgeRoom() const;
 };
 
 class GuardedHost : private HostFunctions {
@@ -53,15 +69,18 @@ class GuardedHost : private HostFunctions {
   const HostBinding& binding() const { return binding_; }
   const HostSettings& settings() const { return settings_; }
 
-  std::int32_t vertexCount() const { return vertexCount_; }
-  std::int32_t edgeCount() const { return edgeCount_; }
-  const HostVertex& vertex(std::int32_t index) const { return array_.data()[index]; }
-  const std::vector<std::array<std::int32_t, 2>>& edges() const { return edges_; }
+  // How many vertices the call added to the model.
+  std::int32_t verticesAdded() const { return arrayVertices() - settings_.existingVertices; }
   std::int64_t notifications() const { return binding_.notifications(); }
-  bool faulted() const { return faulted_; }  // the settings' fault has happened
+  // The host broke its side: the settings' fault has happened, or it began broken (a null list
+  // with vertices, a count at the limit).
+  bool faulted() const { return faulted_; }
 
-  // The first rule of the contract the call broke, as far as the host can tell: the binding's
-  // first breach, or a write to the host's own bytes or to a vertex the plug-in did not append.
+  // The rules of the contract the call broke, as far as the host can tell, the first breach of
+  // each: the binding's in the order they came, then a write to the host's own bytes or to a
+  // vertex the plug-in did not append.
+  std::vector<ContractBreach> contractBreaches() const;
+  // The first of them.
   std::optional<ContractBreach> contractBreach() const;
   // Empty when the model is what a correct plug-in leaves for `expected` (the positions of the
   // path's vertices) and the call kept the contract; otherwise the first difference found.
@@ -84,14 +103,24 @@ class GuardedHost : private HostFunctions {
   void notifyModelChanged() override;
 
   void afterCall();
+  // A write to the host's own bytes or to a vertex the plug-in did not append.
+  std::optional<ContractBreach> writtenBreach() const;
   bool faultNow(HostFault fault, std::int32_t calls);
   void addHostVertex();
+  void addHostEdge();
   void moveVertices(std::int32_t capacity);
+  // The vertices the array holds, and the edges the host keeps: a count at the limit shows more.
+  std::int32_t arrayVertices() const { return vertexCount_ - hiddenVertices_; }
+  std::int32_t keptEdges() const { return edgeCount_ - hiddenEdges_; }
+  // What the record shows as the array: its element 0 is the model's vertex `hiddenVertices_`.
+  HostVertex* listedArray() const;
   static std::uint8_t hostByte(std::int32_t index, int offset);
 
   HostSettings settings_;
-  std::int32_t vertexCount_ = 0;
+  std::int32_t vertexCount_ = 0;  // as the record shows them
   std::int32_t edgeCount_ = 0;
+  std::int32_t hiddenVertices_ = 0;  // shown in the count, but in no array: a count at the limit
+  std::int32_t hiddenEdges_ = 0;
   GuardedVertexArray array_;
   HostVertex* listed_ = nullptr;  // what the record shows as the array: null after that fault
   double referenceLength_ = 0.0;
@@ -99,7 +128,9 @@ class GuardedHost : private HostFunctions {
   std::vector<std::array<std::int32_t, 2>> edges_;
   std::vector<std::int32_t> hostMadeVertices_;  // added by a fault, not at the plug-in's asking
   std::int32_t appendCalls_ = 0;
+  std::int32_t vertexReservations_ = 0;
   std::int32_t edgeReservations_ = 0;
+  std::int32_t edgeAppendCalls_ = 0;
   bool faulted_ = false;
   std::vector<std::string> hostProblems_;
   HostBinding binding_;

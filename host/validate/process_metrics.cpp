@@ -6,12 +6,20 @@
 
 namespace {
 
-// Handle values are multiples of 4; a value is open when the system reports its flags.
+// Handle values are multiples of 4; a value is open when the system reports its flags. A new
+// handle takes the lowest free value, so the probe ends after a long stretch of closed values
+// instead of asking the system about every one (each question goes to Wine's server).
 std::uint64_t probeHandles() {
+  constexpr std::uintptr_t closedStretch = 4 * 1024;
   std::uint64_t open = 0;
-  for (std::uintptr_t value = 4; value < (1U << 17); value += 4) {
+  std::uintptr_t lastOpen = 0;
+  for (std::uintptr_t value = 4; value < (1U << 17) && value - lastOpen <= closedStretch;
+       value += 4) {
     DWORD flags = 0;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++open;
+      lastOpen = value;
+    }
   }
   return open;
 }

@@ -1,7 +1,6 @@
 #include "vagrel_user.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "host/common/text.h"
 #include "oracle/text_model.h"
@@ -16,13 +15,11 @@ bool isSubsequence(const std::string& part, const std::string& whole) {
   return at == part.size();
 }
 
-// How many vertices the host will take in this call.
+// How many vertices Vagrel's path gets in this call: as many as the host takes, and where it
+// takes fewer edges, the vertex that the first refused edge would have joined is the last.
 std::int64_t roomFor(const HostSettings& settings) {
-  std::int64_t room = std::numeric_limits<std::int64_t>::max();
-  if (settings.appendFailsFrom > 0) room = settings.appendFailsFrom - 1;
-  if (settings.vertexLimit > 0)
-    room = std::min<std::int64_t>(room, settings.vertexLimit - settings.existingVertices);
-  return std::max<std::int64_t>(room, 0);
+  const std::int64_t edges = settings.edgeRoom();
+  return std::min(settings.vertexRoom(), edges == HostSettings::unbounded ? edges : edges + 2);
 }
 
 }  // namespace
@@ -96,9 +93,9 @@ std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, con
   const oracle::Parameters parameters =
       oracle::convertTexts(shown[0], shown[1], shown[2], shown[3], settings.referenceLength);
   const std::int64_t room = roomFor(settings);
-  if (room == std::numeric_limits<std::int64_t>::max() && parameters.vertexTotal > 1000000) {
-    return "validator error: an unbounded host for " + std::to_string(parameters.vertexTotal) +
-           " vertices";
+  if (room == HostSettings::unbounded && parameters.vertexTotal > 1000000) {
+    endWithValidatorError("a case of the check gives a host without a vertex limit " +
+                          std::to_string(parameters.vertexTotal) + " vertices to add");
   }
   std::string first;
   bool firstIsPositions = false;
@@ -123,22 +120,22 @@ std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, con
 
 std::optional<Verdict> confirmedCall(CheckContext& c, GuardedHost& host,
                                      const HostSettings& settings, const Texts& texts,
-                                     const std::string& where, PluginCall* result) {
+                                     const std::string& where, PluginCall* result, HostSide side) {
   host.reset(settings);
   if (c.vagrel) {
     DialogSeen seen;
     const PluginCall call = callPlugin(c, host, inVagrelDialog(seen, typeAndConfirm(texts, seen)));
     if (result != nullptr) *result = call;
-    if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+    if (!host.hostProblems().empty()) return validatorError(host.hostProblems()[0]);
+    if (auto verdict = judgeCall(c, host, call, where, side)) return *verdict;
     const std::string problem = verifyConfirmed(host, call, seen, texts);
     if (!problem.empty()) return fail(nullptr, problem + " (" + where + ")");
     return std::nullopt;
   }
   const PluginCall call = callPlugin(c, host, confirmByEnter());
   if (result != nullptr) *result = call;
-  if (!host.hostProblems().empty())
-    return fail(nullptr, "validator error: " + host.hostProblems()[0]);
-  if (const auto breach = contractBreach(host, call)) return breachVerdict(*breach, where);
+  if (!host.hostProblems().empty()) return validatorError(host.hostProblems()[0]);
+  if (auto verdict = judgeCall(c, host, call, where, side)) return *verdict;
   if (!call.dialog.error.empty()) return unansweredWindow(call, where);
   return std::nullopt;
 }

@@ -47,4 +47,5 @@ std::string verifyConfirmed(const GuardedHost& host, const PluginCall& call, con
 // to the oracle as well. A failed verdict, or none; `where` names the case.
 std::optional<Verdict> confirmedCall(CheckContext& c, GuardedHost& host,
                                      const HostSettings& settings, const Texts& texts,
-                                     const std::string& where, PluginCall* result = nullptr);
+                                     const std::string& where, PluginCall* result = nullptr,
+                                     HostSide side = HostSide::kept);

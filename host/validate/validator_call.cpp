@@ -1,6 +1,9 @@
 #include "validator_call.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,35 @@ std::optional<ContractBreach> conventionBreach(const PluginCall& call) {
 std::optional<ContractBreach> contractBreach(const GuardedHost& host, const PluginCall& call) {
   if (auto breach = conventionBreach(call)) return breach;
   return host.contractBreach();
+}
+
+std::optional<Verdict> judgeCall(const CheckContext& c, const GuardedHost& host,
+                                 const PluginCall& call, const std::string& where, HostSide side) {
+  std::vector<ContractBreach> breaches = host.contractBreaches();
+  if (auto breach = conventionBreach(call)) breaches.insert(breaches.begin(), *breach);
+  // What a plug-in owes a host that did not do what a call asked: to survive it without harm.
+  const char* const harmfulAfterHostFault[] = {
+      hostrule::writeOnlyAppendedPositions,
+      hostrule::rereadAfterHostCall,
+      hostrule::edgesJoinExistingVertices,
+      hostrule::callerCleansStack,
+      hostrule::nothingEscapes,
+  };
+  const bool hostBrokeFirst = side == HostSide::broken && host.faulted();
+  for (const ContractBreach& breach : breaches) {
+    const bool harmful =
+        hostBrokeFirst
+            ? std::find(std::begin(harmfulAfterHostFault), std::end(harmfulAfterHostFault),
+                        breach.rule) != std::end(harmfulAfterHostFault)
+            : hostrule::strengthOf(breach.rule) == hostrule::Strength::harmsHost;
+    if (harmful || c.strict) return breachVerdict(breach, where);
+  }
+  for (const ContractBreach& breach : breaches) {
+    const bool goodPractice = hostrule::strengthOf(breach.rule) == hostrule::Strength::goodPractice;
+    reportWarning(breach.rule, goodPractice ? Leniency::goodPractice : Leniency::hostBrokeFirst,
+                  breach.what + (where.empty() ? "" : " (" + where + ")"));
+  }
+  return std::nullopt;
 }
 
 Verdict breachVerdict(const ContractBreach& breach, const std::string& where) {

@@ -38,6 +38,22 @@ PluginCall callPluginWithRecord(CheckContext& c, HostInterface* record, const Di
 std::optional<ContractBreach> contractBreach(const GuardedHost& host, const PluginCall& call);
 std::optional<ContractBreach> conventionBreach(const PluginCall& call);
 
+// What the host did before the plug-in's calls are judged.
+enum class HostSide {
+  kept,    // it did what every call asked, or refused an append as a host may
+  broken,  // it may not have: an append that added two vertices, a list that turned null, ...
+};
+
+// A call judged by the contract: a failed verdict for the first breach that fails the check,
+// where it happened named by `where`. A breach of good practice fails only under --strict;
+// after a host that broke its side (and the host's fault happened) only a breach that harms
+// even then fails: a write outside the plug-in's own vertices, an edge to a vertex that does
+// not exist, an entry of the wrong convention. Every other breach is reported as a warning,
+// and the check goes on.
+std::optional<Verdict> judgeCall(const CheckContext& c, const GuardedHost& host,
+                                 const PluginCall& call, const std::string& where,
+                                 HostSide side = HostSide::kept);
+
 // A failed verdict for a breach, "broke the rule ...", with where it happened.
 Verdict breachVerdict(const ContractBreach& breach, const std::string& where);
 

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/common/dialog_template.h"
@@ -22,11 +20,27 @@ constexpr wchar_t title[] = L"Driver Test";
 constexpr WORD firstField = 201;
 constexpr WORD secondField = 202;
 
-INT_PTR CALLBACK plainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+// The length of the second field's text at which the dialog gives that field the focus again,
+// once per dialog; 0 for never. The dialog does it itself, between two of the queued keys, so
+// that the moment is the same on a busy machine as on an idle one.
+int refocusAtLength = 0;
+bool refocused = false;
+
+INT_PTR CALLBACK plainDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    refocused = false;
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
     EndDialog(dialog, LOWORD(wParam));
     return TRUE;
+  }
+  const HWND field = reinterpret_cast<HWND>(lParam);
+  if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == secondField && !refocused &&
+      refocusAtLength > 0 && GetWindowTextLengthW(field) == refocusAtLength) {
+    refocused = true;
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
   }
   return FALSE;
 }
@@ -41,71 +55,24 @@ INT_PTR runDialog() {
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, plainDialog, 0);
 }
 
-BOOL CALLBACK findTestDialog(HWND window, LPARAM found) {
-  wchar_t text[64] = {};
-  InternalGetWindowText(window, text, 64);
-  if (std::wstring(text) == title) *reinterpret_cast<HWND*>(found) = window;
-  return TRUE;
-}
-
-// Waits until the field holds part of what is being typed into it, then has the dialog put the
-// focus into it again, once.
-class Disturber {
- public:
-  Disturber(DWORD dialogThread, std::size_t typedLength)
-      : thread_([this, dialogThread, typedLength] { run(dialogThread, typedLength); }) {}
-  ~Disturber() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool disturbedMidway() const { return disturbedMidway_; }
-
- private:
-  void run(DWORD dialogThread, std::size_t typedLength) {
-    while (!stop_) {
-      HWND dialog = nullptr;
-      EnumThreadWindows(dialogThread, findTestDialog, reinterpret_cast<LPARAM>(&dialog));
-      const HWND field = dialog != nullptr ? GetDlgItem(dialog, secondField) : nullptr;
-      DWORD_PTR length = 0;
-      // Answered between the queued keys, like the display's own events.
-      // Well before the end, so that the keys still queued run after the change.
-      if (field != nullptr &&
-          SendMessageTimeoutW(field, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &length) &&
-          length >= 3 && length + 40 <= typedLength) {
-        SendMessageTimeoutW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE,
-                            SMTO_NORMAL, 1000, nullptr);
-        disturbedMidway_ = true;
-        return;
-      }
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> disturbedMidway_{false};
-  std::thread thread_;
-};
-
 TEST(DialogDriver, TypesTheWholeTextWhenTheFieldIsSelectedAgainUnderTheKeys) {
   const std::string text(120, 'x');
-  const DWORD dialogThread = GetCurrentThreadId();
-  int disturbedTrials = 0;
-  int retypedFields = 0;
-  for (int trial = 0; trial < 10; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
+  const struct {
+    int refocusAt;
+    int retyped;
+  } cases[] = {{0, 0}, {1, 1}, {40, 1}, {119, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("focus given again at length " + std::to_string(c.refocusAt));
+    refocusAtLength = c.refocusAt;
     DialogDriver driver(title);
     Typed typed;
     std::string shownLater;
-    bool disturbed = false;
     INT_PTR result = 0;
     const DialogRun run = driver.drive([&] { result = runDialog(); },
                                        [&](DialogUser& u) {
                                          u.press(VK_TAB);
                                          u.expectFocus(secondField);
-                                         {
-                                           const Disturber disturber(dialogThread, text.size());
-                                           typed = u.typeOver(text);
-                                           disturbed = disturber.disturbedMidway();
-                                         }
+                                         typed = u.typeOver(text);
                                          shownLater = u.text(secondField);
                                          u.press(VK_RETURN);
                                        });
@@ -114,12 +81,9 @@ TEST(DialogDriver, TypesTheWholeTextWhenTheFieldIsSelectedAgainUnderTheKeys) {
     EXPECT_EQ(typed.shown, text);
     EXPECT_EQ(typed.refused, "");
     EXPECT_EQ(shownLater, text);
-    disturbedTrials += disturbed ? 1 : 0;
-    retypedFields += run.retypedFields;
+    EXPECT_EQ(run.retypedFields, c.retyped);
   }
-  // The focus came back while keys were still queued, and the field was seen selected again.
-  if (disturbedTrials == 0) GTEST_SKIP() << "the focus never came back while a field was typed";
-  EXPECT_GT(retypedFields, 0) << disturbedTrials << " trials disturbed";
+  refocusAtLength = 0;
 }
 
 }  // namespace
@@ -160,5 +124,71 @@ TEST(DialogDriver, WithoutATitleAnswersEveryWindowTheCallShows) {
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(run.dialogSeen, c.windows > 0);
     EXPECT_EQ(run.titles, std::vector<std::string>(c.windows, "Driver Test"));
+  }
+}
+
+namespace {
+
+// A dialog whose OK first shows a message box over it: the dialog then closes, or keeps the
+// text it was not given and stays.
+bool staysAfterMessage = false;
+
+INT_PTR CALLBACK answeringDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND) return FALSE;
+  if (LOWORD(wParam) == IDOK) {
+    MessageBoxW(dialog, staysAfterMessage ? L"The text is not taken." : L"Saved.",
+                staysAfterMessage ? L"Refused" : L"Note", MB_OK);
+    if (!staysAfterMessage) EndDialog(dialog, IDOK);
+    return TRUE;
+  }
+  if (LOWORD(wParam) == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR runAnsweringDialog() {
+  DialogTemplate t(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION, 2, 160, 40, title, 8,
+                   L"MS Shell Dlg");
+  t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 20, 50, 14, IDOK, 0x0080, L"OK");
+  t.item(BS_PUSHBUTTON | WS_TABSTOP, 60, 20, 50, 14, IDCANCEL, 0x0080, L"Cancel");
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, answeringDialog, 0);
+}
+
+}  // namespace
+
+// A window that an answer opens is answered before the one under it; one that stays open after
+// that did not take the answer, and is cancelled with what the window over it said.
+TEST(DialogDriver, AnswersTheMessageBoxAnAnswerOpens) {
+  DialogDriver driver(L"");
+  const struct {
+    bool stays;
+    INT_PTR result;
+    std::vector<std::string> titles;
+    std::string error;
+  } cases[] = {
+      {false, IDOK, {"Driver Test", "Note"}, ""},
+      {true,
+       IDCANCEL,
+       {"Driver Test", "Refused"},
+       "the window \"Driver Test\" did not take the answer: it showed \"Refused\" saying \"The "
+       "text is not taken.\" and stayed open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stays ? "the dialog stays" : "the dialog closes");
+    staysAfterMessage = c.stays;
+    INT_PTR result = 0;
+    int answers = 0;
+    const DialogRun run = driver.drive([&] { result = runAnsweringDialog(); },
+                                       [&answers](DialogUser& u) {
+                                         ++answers;
+                                         u.press(VK_RETURN);
+                                       });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(run.titles, c.titles);
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(answers, 2);
   }
 }

@@ -144,6 +144,23 @@ TEST(HostBinding, EachBrokenRuleIsNamedByItsFirstBreach) {
        true,
        {},
        [](CountingHost& h) { h.edgeReservationAddsAVertex = true; }},
+      // A host that enters with vertices but no array has already failed the plug-in.
+      {"a call into a host with vertices and no array",
+       "r",
+       false,
+       {hostrule::stopAfterHostFault},
+       [](CountingHost& h) {
+         h.vertexCount = 2;
+         h.vertexList = nullptr;
+       }},
+      {"no call into a host with vertices and no array",
+       "",
+       false,
+       {},
+       [](CountingHost& h) {
+         h.vertexCount = 2;
+         h.vertexList = nullptr;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

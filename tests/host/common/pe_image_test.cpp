@@ -45,6 +45,13 @@ TEST(PeImage, ReadsTheTablesOfASoundFileAtAnyAlignment) {
     EXPECT_EQ(image.sections().size(), 1u);
     EXPECT_EQ(image.exportedLibraryName(), "sound.dll");
     EXPECT_EQ(image.exportedNames(), (std::vector<std::string>{"_Xmodeler", "DllEntryPoint"}));
+    // A name leads through the ordinals table to its function's entry, here in reverse order.
+    const auto exports = image.read<IMAGE_EXPORT_DIRECTORY>(
+        image.directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+    ASSERT_TRUE(exports);
+    EXPECT_EQ(image.exportSlot("_Xmodeler"), exports->AddressOfFunctions + 4);
+    EXPECT_EQ(image.exportSlot("DllEntryPoint"), exports->AddressOfFunctions);
+    EXPECT_EQ(image.exportSlot("Sleep"), std::nullopt);
     EXPECT_EQ(importNames(image),
               (std::vector<std::string>{"KERNEL32.dll GetTickCount/0", "KERNEL32.dll #17",
                                         "KERNEL32.dll Sleep/2", "USER32.dll MessageBoxA/0"}));

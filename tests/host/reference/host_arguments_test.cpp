@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/common/clock_second.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -44,9 +45,13 @@ TEST(HostArguments, EveryArgumentLandsWhereItBelongs) {
             "");
   EXPECT_TRUE(a.headless);
   EXPECT_EQ(a.plugin, "p.dll");
-  EXPECT_EQ(a.run.vertexText, "12");
-  EXPECT_EQ(a.run.ratioTexts[1], "x");
-  EXPECT_EQ(a.run.ratioTexts[2], "-1e10");
+  ASSERT_NE(a.run.typedFor(VAGREL_EDIT_VERTEX_TOTAL), nullptr);
+  EXPECT_EQ(a.run.typedFor(VAGREL_EDIT_VERTEX_TOTAL)->text, "12");
+  ASSERT_NE(a.run.typedFor(VAGREL_EDIT_RATIO_Y), nullptr);
+  EXPECT_EQ(a.run.typedFor(VAGREL_EDIT_RATIO_Y)->text, "x");
+  ASSERT_NE(a.run.typedFor(VAGREL_EDIT_RATIO_Z), nullptr);
+  EXPECT_EQ(a.run.typedFor(VAGREL_EDIT_RATIO_Z)->text, "-1e10");
+  EXPECT_FALSE(a.run.cancel);
   EXPECT_EQ(a.run.clockSecond, 4294967303);
   EXPECT_EQ(a.run.outFolder, "runs/one");
   EXPECT_TRUE(a.run.outGiven);
@@ -56,6 +61,37 @@ TEST(HostArguments, EveryArgumentLandsWhereItBelongs) {
   EXPECT_EQ(a.run.dialogScreenshot, "d.png");
   EXPECT_TRUE(a.run.timings);
   EXPECT_FALSE(a.help);
+}
+
+// --type reaches any plug-in's text fields; Vagrel's --vertices and --ratios are its fields' ids,
+// for its dialog alone; a field given twice takes the last text, wherever it was given.
+TEST(HostArguments, TextsAreTypedIntoControlsByTheirIds) {
+  HostArguments a;
+  ASSERT_EQ(read({"--headless", "--type", "7=a=b", "--vertices", "12", "--type", "101=5", "--type",
+                  "65534=", "--cancel", "--type", "7=c"},
+                 a),
+            "");
+  ASSERT_EQ(a.run.typed.size(), 3u);
+  EXPECT_EQ(a.run.typed[0].controlId, 101);
+  EXPECT_EQ(a.run.typed[0].text, "5");
+  EXPECT_EQ(a.run.typed[0].given, "--type 101=5");
+  EXPECT_FALSE(a.run.typed[0].vagrelField);
+  EXPECT_EQ(a.run.typed[1].controlId, 65534);
+  EXPECT_EQ(a.run.typed[1].text, "");
+  EXPECT_EQ(a.run.typed[2].controlId, 7);
+  EXPECT_EQ(a.run.typed[2].text, "c");
+  EXPECT_TRUE(a.run.cancel);
+
+  HostArguments vagrel;
+  ASSERT_EQ(read({"--headless", "--type", "110=1", "--ratios", "0.5", "x", ""}, vagrel), "");
+  const int ratioIds[] = {VAGREL_EDIT_RATIO_X, VAGREL_EDIT_RATIO_Y, VAGREL_EDIT_RATIO_Z};
+  for (int id : ratioIds) {
+    ASSERT_NE(vagrel.run.typedFor(id), nullptr) << id;
+    EXPECT_TRUE(vagrel.run.typedFor(id)->vagrelField);
+  }
+  EXPECT_EQ(vagrel.run.typedFor(VAGREL_EDIT_RATIO_X)->text, "0.5");
+  EXPECT_EQ(vagrel.run.typedFor(VAGREL_EDIT_RATIO_Z)->text, "");
+  EXPECT_EQ(vagrel.run.typedFor(VAGREL_EDIT_VERTEX_TOTAL), nullptr);
 }
 
 TEST(HostArguments, TheClockSecondsAreThoseAFileTimeCarries) {
@@ -96,6 +132,17 @@ TEST(HostArguments, EachWrongArgumentIsNamedWithWhatItTakes) {
       {{"--headless", "--clock-second", "-11644473601"}, "--clock-second takes a whole number"},
       {{"--headless", "--clock-second", "1e9"}, "--clock-second takes a whole number"},
       {{"a.dll", "b.dll"}, "one plug-in file only: \"a.dll\" and \"b.dll\""},
+      {{"--headless", "--type", "101"},
+       "--type takes ID=TEXT: a control id from 1 to 65534, = and the text to type into that "
+       "text field, not \"101\""},
+      {{"--headless", "--type", "0=5"}, "--type takes ID=TEXT"},
+      {{"--headless", "--type", "65535=5"}, "--type takes ID=TEXT"},
+      {{"--headless", "--type", "-1=5"}, "--type takes ID=TEXT"},
+      {{"--headless", "--type", "=5"}, "--type takes ID=TEXT"},
+      {{"--type", "101=5"},
+       "--type is for the headless run: add --headless (the window has the menu instead)"},
+      {{"--cancel"},
+       "--cancel is for the headless run: add --headless (the window has the menu instead)"},
       {{"--headless", "--out", fileName},
        "--out " + fileName +
            " is a file, not a folder: name a folder (one that is missing is made when the run "
@@ -111,10 +158,22 @@ TEST(HostArguments, EachWrongArgumentIsNamedWithWhatItTakes) {
   std::filesystem::remove(file);
 }
 
+// In the words of the command the host was started with, at a POSIX shell or a Windows prompt.
 TEST(HostArguments, TheErrorLineSaysHowToListTheArguments) {
-  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host"),
+  HostArguments a;
+  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host", a),
             "vagrel-host: --bogus is not an option of the host (bash scripts/run.sh --help lists "
             "the arguments)");
+  a.runScript = "../my tools/run.sh";
+  EXPECT_EQ(argumentErrorLine("--bogus is not an option of the host", a),
+            "vagrel-host: --bogus is not an option of the host (bash '../my tools/run.sh' --help "
+            "lists the arguments)");
+  a.runScript = "";
+  a.programTyped = "C:\\Host Tools\\vagrel-host.exe";
+  EXPECT_EQ(
+      argumentErrorLine("--bogus is not an option of the host", a),
+      "vagrel-host: --bogus is not an option of the host (\"C:\\Host Tools\\vagrel-host.exe\" "
+      "--help lists the arguments)");
 }
 
 TEST(HostArguments, HelpNeedsNoOtherArgumentToBeRight) {
