@@ -5,23 +5,27 @@
 # message from any Windows program of a run's session (the host, or Wine's own services, which
 # write to the host's standard error), and a process left behind once the runs have ended.
 #   scripts/soak-host.sh [SMALL-RUNS] [LARGE-RUNS] [BUSY-PROCESSES]   (defaults: 100, 20 and 0)
-# Small runs make 10 vertices, large ones 9999999. Exits non-zero when any count is not 0.
+# Small runs make 10 vertices, large ones 9999999. Exit status 0 when every count is 0, 1 when
+# one is not, 2 for a wrong argument, 5 when the programs could not be built.
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root" || exit "$status_own_failure"
 small_runs="${1:-100}"
 large_runs="${2:-20}"
 busy="${3:-0}"
 for number in "$small_runs" "$large_runs" "$busy"; do
   case "$number" in
     '' | *[!0-9]*)
-      echo "soak-host: the counts of runs and busy processes are whole numbers, not \"$number\"" >&2
-      exit 2
+      fail_with "$status_arguments" "the counts of runs and busy processes are whole numbers," \
+        "not \"$number\"; usage: scripts/soak-host.sh [SMALL-RUNS] [LARGE-RUNS] [BUSY-PROCESSES]"
       ;;
   esac
 done
 
-# Builds what is missing before the runs, so that no run's time includes a build.
-bash scripts/run.sh --help >/dev/null || exit 1
+# Before the runs, so that no run's time includes a build.
+build windows vagrel vagrel-host || fail "building vagrel.dll and vagrel-host.exe failed"
+build native vagrel-host-arguments || fail "building the host's argument check failed"
 
 work="$(mktemp -d)"
 busy_pids=()
@@ -39,7 +43,8 @@ done
 marker="VAGREL_SOAK_RUN=$$-$(od -An -N4 -tx4 /dev/urandom | tr -d ' ')"
 failed=0
 echo "soak-host: $small_runs runs of 10 vertices and $large_runs of 9999999 through scripts/run.sh," \
-  "each with its own virtual display and Wine, beside $busy busy processes on $(nproc) processors"
+  "each with its own virtual display and Wine, beside $busy busy processes on $(nproc) processors" \
+  "(load average $(cut -d' ' -f1 /proc/loadavg) as they begin)"
 
 # run KIND NUMBER VERTICES
 run() {
@@ -75,11 +80,11 @@ stop_busy
 # run.sh ends each run's Wine and display in the background: wait for the last of them, then
 # count what is still there.
 processes_of_runs() {
-  local pid
-  for pid in $(pgrep -x Xvfb) $(pgrep '^wineserver') $(pgrep '\.exe$'); do
-    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "$marker"; then
-      echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
-    fi
+  local environ pid
+  grep -lzx -- "$marker" /proc/[0-9]*/environ 2>/dev/null | while read -r environ; do
+    pid="${environ#/proc/}"
+    pid="${pid%/environ}"
+    echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
   done
 }
 for _ in $(seq 1 300); do
@@ -97,7 +102,7 @@ summary() {
     { t[NR] = $1 }
     END { printf "  %s: %d runs, median %d ms (%d-%d)\n", kind, NR, t[int((NR + 1) / 2)], t[1], t[NR] }'
 }
-echo "soak-host: results"
+echo "soak-host: results (load average $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
 summary small "10 vertices"
 summary large "9999999 vertices"
 echo "  runs: $((small_runs + large_runs)), failed: $failed"
@@ -107,7 +112,8 @@ grep -lE 'Unhandled|starting debugger|Backtrace:' "$work"/*.err 2>/dev/null | wh
   echo "    in ${run_name/-/ run }'s session:"
   tr -d '\r' <"$file" | sed 's/^/      /'
 done
-echo "  processes left: $(printf '%s' "$left" | grep -c .)" \
-  "(Xvfb $(printf '%s\n' "$left" | grep -c ' Xvfb$')," \
-  "wineserver $(printf '%s\n' "$left" | grep -c ' wineserver'), Windows programs $(printf '%s\n' "$left" | grep -c '\.exe$'))"
-[ "$failed" -eq 0 ] && [ "$faults" -eq 0 ] && [ -z "$left" ]
+count_left() { printf '%s\n' "$left" | grep -c "$1"; }
+echo "  processes left: $(count_left .) (Xvfb $(count_left ' Xvfb$'), wineserver" \
+  "$(count_left ' wineserver'), Windows programs $(count_left '\.exe$'), others" \
+  "$(printf '%s\n' "$left" | grep -v -e ' Xvfb$' -e ' wineserver' -e '\.exe$' | grep -c .))"
+[ "$failed" -eq 0 ] && [ "$faults" -eq 0 ] && [ -z "$left" ] || exit "$status_failed"
