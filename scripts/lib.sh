@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The scripts' one library, sourced by each of them: the project's folder; the exit statuses
-# and `fail`; the one configure-and-build; and Wine: its environment, a session of a virtual
-# display and a prefix, the Windows version it reports, and the way a Windows console program
-# runs for a script.
+# and `fail`; the one configure-and-build; the packages' names; and Wine: its environment, a
+# session of a virtual display and a prefix, the Windows version it reports, and the way a
+# Windows console program runs for a script.
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -54,6 +54,17 @@ build_in() {
   (cd "$root" && cmake --build "$folder" "${targets[@]}" 2>&1) |
     { grep -vx 'ninja: no work to do\.' >&2 || true; }
   return "${PIPESTATUS[0]}"
+}
+
+# --- packages ------------------------------------------------------------------------------------
+# package_zip NAME: the zip that scripts/package.sh makes of the package NAME (vagrel, the
+# plug-in; vagrel-plugin-kit, the plug-in author's kit), named with the version that the version
+# resource and the dialog carry.
+package_zip() {
+  local version
+  version="$(sed -n 's/^#define VAGREL_VERSION_TEXT "\([^"]*\)"$/\1/p' "$root/resources/resource_ids.h")"
+  [ -n "$version" ] || return 1
+  echo "dist/$1-$version-win32.zip"
 }
 
 # --- Wine ----------------------------------------------------------------------------------------
