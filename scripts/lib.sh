@@ -70,10 +70,14 @@ package_zip() {
 # --- Wine ----------------------------------------------------------------------------------------
 # The environment of every Windows program started from now on: quiet unless WINEDEBUG says
 # otherwise, and without the .NET and HTML engines, which nothing here needs and whose installers
-# a new prefix would otherwise ask for. wine_use_prefix FOLDER: and the prefix in FOLDER/wineprefix.
+# a new prefix would otherwise ask for. Nor the USB and HID bus drivers: Wine 8's driver host can
+# load one before its plug-and-play manager has started, and then faults on a null driver object
+# ("page fault on write access to 00000004") as a session starts on a busy machine, into the
+# standard error of the program that started the session. wine_use_prefix FOLDER: and the prefix
+# in FOLDER/wineprefix.
 wine_environment() {
   export WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDLLOVERRIDES="mscoree,mshtml,wineusb.sys,winebus.sys="
   # Wine reads a command line's words and the file names it meets in the locale's character set:
   # in one that is not UTF-8 (C, POSIX) a path with a non-ASCII letter reaches the program as
   # another path.
