@@ -51,6 +51,7 @@ wine_session_start "$root/build/windows" || exit "$status_own_failure"
 echo
 (cd build/windows && wine_console_run wine host_window_benchmark.exe)
 # 9999999 is the largest count the vertex field takes: 10^7 has eight digits.
+side_by_side=()
 for vertices in 1000000 9999999; do
   echo
   echo "Reference host, headless: a path of $vertices vertices made, checked, written and shown, from"
@@ -61,9 +62,21 @@ for vertices in 1000000 9999999; do
                  --ratios 1 1 1 --timings --out "$out/headless" | grep '^timings:')"
     echo "  run $run: $((($(date +%s%N) - start) / 1000000)) ms in all; ${timings#timings: }"
     rm -rf "$out/headless"
+    if [ "$vertices" -eq 9999999 ]; then
+      call="$(sed -E 's/.*plug-in call ([0-9]+) ms.*/\1/' <<<"$timings")"
+      drawing="$(sed -E "s/.*host's window drawing the path ([0-9]+) ms.*/\1/" <<<"$timings")"
+      files="$(sed -E 's/.*files and screenshot ([0-9]+) ms.*/\1/' <<<"$timings")"
+      side_by_side+=("$(printf '  run %s: %20s %26s %28s' "$run" "$call ms" "$((call - drawing)) ms" "$files ms")")
+    fi
   done
 done
 wine_session_stop
+echo
+echo "Reference host, headless, 9999999 vertices: the plug-in's call and the host's files and"
+echo "screenshot side by side, from the runs above (the call includes the host's window drawing the"
+echo "new path before the call returns; without it, the plug-in's own part):"
+printf '         %20s %26s %28s\n' "plug-in call" "without the host's drawing" "files and screenshot"
+printf '%s\n' "${side_by_side[@]}"
 echo
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5 and 15 minutes) at the end"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The scripts' one library, sourced by each of them: the project's folder; the exit statuses
-# and `fail`; the one configure-and-build; and Wine: its environment, a session of a virtual
-# display and a prefix, the Windows version it reports, and the way a Windows console program
-# runs for a script.
+# and `fail`; the one configure-and-build; the packages' names; and Wine: its environment, a
+# session of a virtual display and a prefix, the Windows version it reports, and the way a
+# Windows console program runs for a script.
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -56,13 +56,28 @@ build_in() {
   return "${PIPESTATUS[0]}"
 }
 
+# --- packages ------------------------------------------------------------------------------------
+# package_zip NAME: the zip that scripts/package.sh makes of the package NAME (vagrel, the
+# plug-in; vagrel-plugin-kit, the plug-in author's kit), named with the version that the version
+# resource and the dialog carry.
+package_zip() {
+  local version
+  version="$(sed -n 's/^#define VAGREL_VERSION_TEXT "\([^"]*\)"$/\1/p' "$root/resources/resource_ids.h")"
+  [ -n "$version" ] || return 1
+  echo "dist/$1-$version-win32.zip"
+}
+
 # --- Wine ----------------------------------------------------------------------------------------
 # The environment of every Windows program started from now on: quiet unless WINEDEBUG says
 # otherwise, and without the .NET and HTML engines, which nothing here needs and whose installers
-# a new prefix would otherwise ask for. wine_use_prefix FOLDER: and the prefix in FOLDER/wineprefix.
+# a new prefix would otherwise ask for. Nor the USB and HID bus drivers: Wine 8's driver host can
+# load one before its plug-and-play manager has started, and then faults on a null driver object
+# ("page fault on write access to 00000004") as a session starts on a busy machine, into the
+# standard error of the program that started the session. wine_use_prefix FOLDER: and the prefix
+# in FOLDER/wineprefix.
 wine_environment() {
   export WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDLLOVERRIDES="mscoree,mshtml,wineusb.sys,winebus.sys="
   # Wine reads a command line's words and the file names it meets in the locale's character set:
   # in one that is not UTF-8 (C, POSIX) a path with a non-ASCII letter reaches the program as
   # another path.
@@ -254,15 +269,17 @@ wine_console_run() {
 
 wine_console_interrupt() {
   [ "$wine_console_ended" = no ] || return 0
-  wine_console_woken=yes
   [ "$wine_console_interruption" != none ] || wine_console_interruption=asked
 }
 
 wine_console_interrupted() { [ "$wine_console_interruption" = passed ]; }
 
 wine_console_wait() {
-  local status deadline=""
-  while :; do
+  local status deadline="" relay
+  # The program is looked at every 50 ms, not waited for with `wait`: a signal for the caller's
+  # trap that comes just as bash reaps the program inside `wait` can leave bash waiting for it
+  # for ever (about one Ctrl-C in ten typed as the program ended, on a loaded machine).
+  while kill -0 "$wine_console_pid" 2>/dev/null; do
     if [ "$wine_console_interruption" = asked ]; then
       if [ -z "$wine_console_ready" ]; then
         kill -INT -- "-$wine_console_pid" 2>/dev/null
@@ -277,23 +294,14 @@ wine_console_wait() {
       kill -KILL -- "-$wine_console_pid" 2>/dev/null
       deadline=""
     fi
-    if [ "$wine_console_interruption" = asked ] || [ -n "$deadline" ]; then
-      # Not yet passed on, or not yet answered: look again shortly.
-      if ! kill -0 "$wine_console_pid" 2>/dev/null; then
-        wait "$wine_console_pid" 2>/dev/null
-        status=$?
-        break
-      fi
-      sleep 0.05
-      continue
-    fi
-    wine_console_woken=no
-    wait "$wine_console_pid" 2>/dev/null
-    status=$?
-    # A signal for the caller's trap ends the wait early; the program's status ends it for good.
-    [ "$wine_console_woken" = yes ] || break
+    sleep 0.05
   done
+  wait "$wine_console_pid" 2>/dev/null
+  status=$?
   wine_console_ended=yes
+  for relay in "${wine_console_relays[@]}"; do
+    while kill -0 "$relay" 2>/dev/null; do sleep 0.05; done
+  done
   wait "${wine_console_relays[@]}" 2>/dev/null
   rm -rf "$wine_console_files"
   return "$status"

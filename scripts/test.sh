@@ -38,23 +38,25 @@ reproducible        windows-build  here                                 scripts/
 package             windows-build  here                                 scripts/check-package.sh
 fuzz                fuzz-build     fuzz                                 ctest --preset fuzz
 validator           windows-build  wine:build/windows/validator-session ctest --preset windows -R ^validate_vagrel$
+kit                 package        wine:build/windows/validator-session scripts/check-kit.sh
 clang-xp            clang-build    wine:build/windows-clang             under_windows_xp ctest --preset windows-clang -L shipped_code
 host-run            windows-build  host-run                             scripts/check-host-run.sh
 windows             windows-build  wine:build/windows/tests-session     ctest --preset windows -LE contract_run -E ^(validate_vagrel|validate_contract_dialog)$
 validator-messages  windows-build  wine:build/windows/tests-session     scripts/check-validator-messages.sh
 windows-xp          windows-build  wine:build/windows/tests-session     under_windows_xp ctest --preset windows -L shipped_code -LE contract_run
 '
-# What the stages mean: the style (every C++ file as clang-format writes it, and shellcheck on
-# the scripts); the native unit tests, plain and under AddressSanitizer and
-# UndefinedBehaviorSanitizer; the fuzz targets built, and run for a while; the second compiler's
-# build of vagrel.dll and its tests' programs, and the DLL as a loader reads it; the 32-bit build;
-# the validator's contract checks on the test plug-in with a dialog, timed while nothing else of
-# the test command runs; the 32-bit build built again from nothing and compared byte for byte, and
-# its release zip; the validator's full
-# run on vagrel.dll; the tests of the code in vagrel.dll on the clang build under Windows XP with
-# the validator's contract checks (label contract_run is for that build); the reference host's
-# headless runs, their interruptions and what they leave running; the Windows tests; the
-# validator's messages; and the tests of the code in vagrel.dll once more under Windows XP.
+# What the stages mean: the style (every C++ file as clang-format writes it, and shellcheck on the
+# scripts); the native unit tests, plain and under AddressSanitizer and UndefinedBehaviorSanitizer;
+# the fuzz targets built, and run for a while; the second compiler's build of vagrel.dll and its
+# tests' programs, and the DLL as a loader reads it; the 32-bit build; the validator's contract
+# checks on the test plug-in with a dialog, timed while nothing else of the test command runs; the
+# 32-bit build built again from nothing and compared byte for byte, and its release zip and the
+# plug-in author's kit; the validator's full run on vagrel.dll; the kit used at Wine's command
+# prompt as an author uses it on Windows; the tests of the code in vagrel.dll on the clang build
+# under Windows XP with the validator's contract checks (label contract_run is for that build); the
+# reference host's headless runs, their interruptions and what they leave running; the Windows
+# tests; the validator's messages; and the tests of the code in vagrel.dll once more under Windows
+# XP.
 
 # The C++ files of the tree: those git tracks, or in a copy without git every one outside build/.
 cpp_files() {

@@ -20,6 +20,6 @@ int main(int count, char** raw) {
     std::fprintf(stderr, "%s\n", argumentErrorLine(problem, arguments).c_str());
     return exitArguments;
   }
-  if (arguments.help) std::fputs(hostHelp().c_str(), stdout);
+  if (arguments.help) std::fputs(hostHelp(arguments).c_str(), stdout);
   return exitSuccess;
 }

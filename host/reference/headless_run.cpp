@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -86,7 +87,7 @@ class HeadlessRun {
   RunFailure checkCall();
   RunFailure checkPath();
   RunFailure writeResults() {
-    return {writeResultFiles(document_, view_, options_.outFolder), exitProgramFailed};
+    return {writeResultFiles(document_, view_, options_.outFolder, &written_), exitProgramFailed};
   }
   // Where the call showed Vagrel's dialog, the plug-in is held to Vagrel's behaviour.
   bool vagrel() const { return user_.vagrelTexts().has_value(); }
@@ -104,7 +105,8 @@ class HeadlessRun {
 
   HeadlessUser user_;
   PluginCall call_;
-  Clock::time_point callStart_, callReturned_, checked_;
+  Clock::time_point callStart_, pathTold_, callReturned_, checked_;
+  ResultFileTimes written_;
   PathSeed seed_;
   ClockRead clock_;
 };
@@ -114,6 +116,13 @@ RunFailure HeadlessRun::callPlugin() {
   // No title: every window of the call is answered, whoever made it.
   DialogDriver driver(L"", std::chrono::seconds(options_.timeoutSeconds));
   CallWatchdog watchdog(options_.timeoutSeconds, kept_);
+  // The document tells the window of the new path, which the window draws at once, before
+  // makeRandomPath returns: that part of the call is the host's time, not the plug-in's.
+  const std::function<void(HostDocument::Change)> window = document_.changed;
+  document_.changed = [this, window](HostDocument::Change change) {
+    if (change == HostDocument::Change::contents) pathTold_ = Clock::now();
+    if (window) window(change);
+  };
   callStart_ = Clock::now();
   DialogRun dialog = driver.drive(
       [&] {
@@ -124,6 +133,8 @@ RunFailure HeadlessRun::callPlugin() {
         watchdog.windowShown(narrow(user.title()));
         user_.answer(user);
       });
+  document_.changed = window;
+  if (pathTold_ == Clock::time_point()) pathTold_ = callReturned_;
   call_.dialog = std::move(dialog);
   if (user_.argumentWrong()) return {call_.dialog.error, exitArguments};
   if (!call_.dialog.error.empty() || !call_.made) return {call_.dialog.error};
@@ -206,15 +217,21 @@ void HeadlessRun::printTimings() const {
   const double untilClosed = static_cast<double>(call_.dialog.untilClosed.count()) / 1000.0;
   const double call = millisecondsBetween(callStart_, callReturned_);
   const Clock::time_point end = Clock::now();
-  char line[512];
+  char line[1024];
   std::snprintf(
       line, sizeof line,
       "timings: plug-in call %.0f ms (dialog on screen after %.0f ms and closed after %.0f ms, "
-      "then the path and the return %.0f ms); host before the call %.0f ms, after it %.0f ms "
-      "(check %.0f ms, files and screenshot %.0f ms)\n",
-      call, untilVisible, untilClosed, call - untilClosed, millisecondsBetween(start_, callStart_),
+      "then the path and the return %.0f ms, of which the host's window drawing the path %.0f "
+      "ms); host before the call %.0f ms, after it %.0f ms (check %.0f ms, files and screenshot "
+      "%.0f ms: path.obj %.0f ms and model.txt %.0f ms side by side, the screenshot %.0f ms after "
+      "path.obj, putting the files in place %.0f ms)\n",
+      call, untilVisible, untilClosed, call - untilClosed,
+      millisecondsBetween(pathTold_, callReturned_), millisecondsBetween(start_, callStart_),
       millisecondsBetween(callReturned_, end), millisecondsBetween(callReturned_, checked_),
-      millisecondsBetween(checked_, end));
+      millisecondsBetween(checked_, end), millisecondsBetween(checked_, written_.objWritten),
+      millisecondsBetween(checked_, written_.dumpWritten),
+      millisecondsBetween(written_.objWritten, written_.shotTaken),
+      millisecondsBetween(std::max(written_.shotTaken, written_.dumpWritten), end));
   writeStandard(StandardStream::output, line);
 }
 

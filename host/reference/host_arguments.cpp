@@ -12,12 +12,15 @@
 
 namespace {
 
+// After "usage: " and the command the host was started with.
 const char hostUsage[] =
-    "usage: bash scripts/run.sh [PLUGIN.dll] [--reference-length L] [--cursor X Y Z]\n"
+    " [PLUGIN.dll] [--reference-length L] [--cursor X Y Z]\n"
     "           [--headless [--type ID=TEXT]... [--vertices N] [--ratios RL FB UD] [--cancel]\n"
     "                       [--clock-second S] [--out DIR] [--dialog-shot FILE.png]\n"
-    "                       [--timeout SECONDS] [--timings]]\n"
-    "(in the project folder; vagrel-host.exe takes the same arguments under Wine)\n"
+    "                       [--timeout SECONDS] [--timings]]\n";
+const char scriptNote[] =
+    "(in the project folder; vagrel-host.exe takes the same arguments under Wine)\n";
+const char hostDescription[] =
     "\n"
     "Loads PLUGIN.dll (default: vagrel.dll beside vagrel-host.exe) and opens the host window.\n"
     "--headless calls the plug-in once and answers every window it shows as a user would:\n"
@@ -176,7 +179,10 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
   return {};
 }
 
-std::string hostHelp() { return hostUsage + exitStatusHelp(); }
+std::string hostHelp(const HostArguments& arguments) {
+  return "usage: " + hostCommandOf(arguments) + hostUsage +
+         (arguments.runScript.empty() ? "" : scriptNote) + hostDescription + exitStatusHelp();
+}
 
 std::string argumentErrorLine(const std::string& problem, const HostArguments& arguments) {
   return "vagrel-host: " + problem + " (" + hostCommandOf(arguments) +

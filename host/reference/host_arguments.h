@@ -66,5 +66,6 @@ std::string readHostArguments(const std::vector<std::string>& args, HostArgument
 // say the host was started, to list the arguments with --help.
 std::string argumentErrorLine(const std::string& problem, const HostArguments& arguments);
 
-// The host's --help: its usage, what it does, and its exit statuses.
-std::string hostHelp();
+// The host's --help: its usage in the words of the command `arguments` say the host was started
+// with (the script, or the program at a Windows prompt), what it does, and its exit statuses.
+std::string hostHelp(const HostArguments& arguments);

@@ -138,12 +138,21 @@ bool HostDocument::clear() {
 }
 
 std::wstring HostDocument::saveObj(const std::wstring& path, const std::atomic<bool>* stop) {
+  if (std::wstring problem = writeObjFile(path, stop); !problem.empty()) return problem;
+  markSaved();
+  return {};
+}
+
+std::wstring HostDocument::writeObjFile(const std::wstring& path,
+                                        const std::atomic<bool>* stop) const {
   OutputFile file(path, stop);
   writeObj(file.stream(), model_);  // "\n" line ends on every system
-  if (std::wstring problem = file.close(); !problem.empty()) return problem;
+  return file.close();
+}
+
+void HostDocument::markSaved() {
   model_.markSaved();
   tell(Change::state);
-  return {};
 }
 
 void HostDocument::setReferenceLength(double length) {

@@ -54,6 +54,12 @@ class HostDocument {
   // Writes the model as Wavefront OBJ; a successful write makes it count as saved. Empty, or
   // why the file could not be written. `stop` as for OutputFile.
   std::wstring saveObj(const std::wstring& path, const std::atomic<bool>* stop = nullptr);
+  // The same in two halves, for a caller that has the file written on another thread while
+  // the model stays as it is: the writing, which only reads the model, and then, on the
+  // document's thread once the file is written, the model counting as saved.
+  std::wstring writeObjFile(const std::wstring& path,
+                            const std::atomic<bool>* stop = nullptr) const;
+  void markSaved();
   void setReferenceLength(double length);
   void setCursor(ModelPosition cursor);
 

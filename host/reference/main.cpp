@@ -67,7 +67,7 @@ int wmain(int count, wchar_t** raw) {
     return exitArguments;
   }
   if (arguments.help) {
-    writeStandard(StandardStream::output, hostHelp());
+    writeStandard(StandardStream::output, hostHelp(arguments));
     return exitSuccess;
   }
   interruption::install(arguments.headless

@@ -7,12 +7,10 @@
 
 void writeObj(std::ostream& stream, const HostModel& model) {
   BlockWriter out(stream);
-  out << "# " << std::int64_t{model.vertexCount} << " vertices, " << std::int64_t{model.edgeCount}
-      << " edges\n";
+  out << "# " << model.vertexCount << " vertices, " << model.edgeCount << " edges\n";
   for (std::int32_t i = 0; i < model.vertexCount; ++i) {
     const ModelPosition p = model.position(i);
-    out << "v " << std::int64_t{p.x} << ' ' << std::int64_t{p.y} << ' ' << std::int64_t{p.z}
-        << '\n';
+    out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
   }
   for (const ModelEdge& edge : model.edges()) {
     out << "l " << std::int64_t{edge.first} + 1 << ' ' << std::int64_t{edge.second} + 1 << '\n';

@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "host/common/message_pump.h"
 #include "host/common/text.h"
@@ -28,13 +33,50 @@ void pauseIfAsked() {
     Sleep(pauseLookMilliseconds);
 }
 
+// One result file written on a thread of its own while the run goes on.
+class FileWriter {
+ public:
+  // `write` returns empty, or why the file could not be written.
+  explicit FileWriter(std::function<std::wstring()> write) : write_(std::move(write)) {
+    try {
+      thread_ = std::jthread([this] { writeNow(); });
+    } catch (const std::system_error&) {
+      writeNow();  // without a thread to spare, the file is written here, in turn
+    }
+  }
+
+  // Waits for the file: empty, or why it could not be written.
+  const std::wstring& problem() {
+    if (thread_.joinable()) thread_.join();
+    return problem_;
+  }
+  // When the file was written, once problem() returned.
+  std::chrono::steady_clock::time_point done() const { return done_; }
+
+ private:
+  void writeNow() {
+    try {
+      problem_ = write_();
+    } catch (const std::bad_alloc&) {
+      problem_ = L"the host has no memory left to write it (ask for fewer vertices)";
+    }
+    done_ = std::chrono::steady_clock::now();
+  }
+
+  std::function<std::wstring()> write_;
+  std::wstring problem_;
+  std::chrono::steady_clock::time_point done_;
+  std::jthread thread_;
+};
+
 }  // namespace
 
 std::vector<std::string> resultFileNames() {
   return {resultFileName.begin(), resultFileName.end()};
 }
 
-std::string writeResultFiles(HostDocument& document, HWND view, const std::string& folderTyped) {
+std::string writeResultFiles(HostDocument& document, HWND view, const std::string& folderTyped,
+                             ResultFileTimes* times) {
   // Writing begins before the staging folder is made, so that an interruption from now on lets
   // the run take it away again.
   interruption::writingBegins();
@@ -47,18 +89,27 @@ std::string writeResultFiles(HostDocument& document, HWND view, const std::strin
   const auto cannotWrite = [&](ResultFile file, const std::wstring& why) {
     return "cannot write " + folderShown(folderTyped) + resultFileName[file] + ": " + narrow(why);
   };
-  if (const std::wstring why = document.saveObj(staged(pathObj), stop); !why.empty())
-    return cannotWrite(pathObj, why);
+  ResultFileTimes noted;
+  // After the folder: whatever way this ends, the writers are done before the folder takes away
+  // what they wrote.
+  FileWriter obj([&, path = staged(pathObj)] { return document.writeObjFile(path, stop); });
+  FileWriter dump([&, path = staged(modelDump)] {
+    OutputFile file(path, stop);
+    writeModelDump(file.stream(), document.model());
+    return file.close();
+  });
+  if (const std::wstring& why = obj.problem(); !why.empty()) return cannotWrite(pathObj, why);
+  noted.objWritten = obj.done();
+  document.markSaved();
   pauseIfAsked();
-  {
-    OutputFile dump(staged(modelDump), stop);
-    writeModelDump(dump.stream(), document.model());
-    if (const std::wstring why = dump.close(); !why.empty()) return cannotWrite(modelDump, why);
-  }
   pumpMessages();  // the window shows the path and the saved title
   if (interruption::interrupted()) return {};
   if (const std::wstring why = saveWindowPng(view, staged(hostShot)); !why.empty())
     return cannotWrite(hostShot, why);
+  noted.shotTaken = std::chrono::steady_clock::now();
+  if (const std::wstring& why = dump.problem(); !why.empty()) return cannotWrite(modelDump, why);
+  noted.dumpWritten = dump.done();
+  if (times != nullptr) *times = noted;
   if (!interruption::mayPutInPlace()) return {};
   return folder.commit();
 }

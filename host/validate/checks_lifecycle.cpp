@@ -22,8 +22,23 @@ namespace {
 // What a round left in the process.
 struct Round {
   ProcessMetrics metrics;
-  std::vector<PluginBlock> blocks;  // the plug-in's blocks alive after it
-  std::uint64_t allocations = 0;    // the plug-in's allocations so far
+  std::size_t blocks = 0;         // the plug-in's blocks alive after it
+  std::uint64_t allocations = 0;  // the plug-in's allocations so far
+};
+
+// The rounds of one series, and the plug-in's blocks alive after the last. The blocks are kept
+// for the last round only: the soak's bound on private bytes counts the validator's memory too,
+// and a copy of every live block for each of hundreds of rounds is megabytes.
+struct Rounds {
+  std::vector<Round> each;
+  std::vector<PluginBlock> lastBlocks;
+
+  explicit Rounds(std::size_t most) { each.reserve(most); }
+  void add(const AllocationWatch& watch) {
+    const ProcessMetrics metrics = measureProcess();
+    lastBlocks = watch.liveBlocks();
+    each.push_back({metrics, lastBlocks.size(), watch.allocations()});
+  }
 };
 
 const char* phaseWords(AllocationPhase phase, bool windowShown) {
@@ -80,13 +95,14 @@ std::string series(const std::vector<Round>& rounds, Count count) {
 
 // The first count the plug-in's rounds made grow with every round: its blocks, handles, windows,
 // GDI objects or threads. Empty when none did.
-std::string growthInStep(const std::vector<Round>& rounds, const char* round, bool windowShown) {
-  const auto blocks = [](const Round& r) { return r.blocks.size(); };
+std::string growthInStep(const Rounds& kept, const char* round, bool windowShown) {
+  const std::vector<Round>& rounds = kept.each;
+  const auto blocks = [](const Round& r) { return r.blocks; };
   if (grewWithEveryRound(rounds, blocks)) {
     // What the rounds after the first allocated and left.
     const std::uint64_t firstRoundEnd = rounds.front().allocations;
     std::vector<PluginBlock> left;
-    for (const PluginBlock& b : rounds.back().blocks) {
+    for (const PluginBlock& b : kept.lastBlocks) {
       if (b.serial > firstRoundEnd) left.push_back(b);
     }
     return "the plug-in's blocks of memory grew with every " + std::string(round) + " (" +
@@ -143,10 +159,6 @@ std::string soakGrowth(const ProcessMetrics& before, const ProcessMetrics& after
   if (after.privateBytes > before.privateBytes + privateBytesAllowed)
     return "private bytes grew by more than 256 KiB";
   return {};
-}
-
-Round measure(const AllocationWatch& watch) {
-  return {measureProcess(), watch.liveBlocks(), watch.allocations()};
 }
 
 // The calls of one round, each with the phase its allocations are put down to.
@@ -254,7 +266,7 @@ Verdict lifecycle(CheckContext& c) {
   const int loadWarmUp = c.strict ? 10 : 0;
   const int pairWarmUp = c.strict ? 10 : 0;
 
-  std::vector<Round> loadRounds;
+  Rounds loadRounds(loads);
   ProcessMetrics loadBefore;
   for (int i = 0; i < loads; ++i) {
     if (i == loadWarmUp) loadBefore = measureProcess();
@@ -262,40 +274,41 @@ Verdict lifecycle(CheckContext& c) {
     checking(hostrule::nothingEscapes);
     if (auto verdict = calls.confirmAndCancel("load " + std::to_string(i))) return *verdict;
     if (auto verdict = unload(c, watch, i)) return *verdict;
-    loadRounds.push_back(measure(watch));
+    loadRounds.add(watch);
   }
-  const ProcessMetrics loadAfter = loadRounds.back().metrics;
+  const ProcessMetrics loadAfter = loadRounds.each.back().metrics;
 
   // As many loads without a call tell the growth of the library's loading apart from that of
   // its calls; they are reported, the verdict rests on the loads with calls.
-  std::vector<Round> bareLoads = {loadRounds.back()};
+  Rounds bareLoads(loads + 1);
+  bareLoads.each.push_back(loadRounds.each.back());
   for (int i = 0; i < loads; ++i) {
     if (auto verdict = load(c, watch, loads + i)) return *verdict;
     if (auto verdict = unload(c, watch, loads + i)) return *verdict;
-    bareLoads.push_back(measure(watch));
+    bareLoads.add(watch);
   }
   std::vector<PluginBlock> bareLeft;
-  for (const PluginBlock& b : bareLoads.back().blocks) {
-    if (b.serial > bareLoads.front().allocations) bareLeft.push_back(b);
+  for (const PluginBlock& b : bareLoads.lastBlocks) {
+    if (b.serial > bareLoads.each.front().allocations) bareLeft.push_back(b);
   }
   reportNote(std::to_string(loads) + " loads without a call: " +
-             describeGrowth(bareLoads.front().metrics, bareLoads.back().metrics) + "; " +
+             describeGrowth(bareLoads.each.front().metrics, bareLoads.each.back().metrics) + "; " +
              (bareLeft.empty() ? "no block of memory left"
                                : describeBlocks(bareLeft, loads, "load", calls.windowShown()) +
                                      ", never freed"));
 
   const std::uint64_t beforeOneLoad = watch.allocations();
   if (auto verdict = load(c, watch, 2 * loads)) return *verdict;
-  std::vector<Round> pairRounds;
+  Rounds pairRounds(pairs);
   ProcessMetrics pairBefore;
   for (int i = 0; i < pairs; ++i) {
     if (i == pairWarmUp) pairBefore = measureProcess();
     checking(hostrule::nothingEscapes);
     if (auto verdict = calls.confirmAndCancel("call " + std::to_string(2 * i) + " in one load"))
       return *verdict;
-    pairRounds.push_back(measure(watch));
+    pairRounds.add(watch);
   }
-  const ProcessMetrics pairAfter = pairRounds.back().metrics;
+  const ProcessMetrics pairAfter = pairRounds.each.back().metrics;
   if (auto verdict = unload(c, watch, 2 * loads)) return *verdict;
   // What the load for the calls allocated, alive at its last call and after its unload.
   const auto ofOneLoad = [beforeOneLoad](const std::vector<PluginBlock>& blocks) {
@@ -308,16 +321,17 @@ Verdict lifecycle(CheckContext& c) {
   const std::vector<PluginBlock> leftAtTheEnd = ofOneLoad(watch.liveBlocks());
 
   reportNote("counted by: blocks of memory, the plug-in's calls of " + watch.watched() +
-             "; handles " + pairAfter.handleSource + "; USER " + pairAfter.userSource + "; GDI " +
-             pairAfter.gdiSource + "; private bytes " + pairAfter.privateSource);
+             "; handles " + std::string(pairAfter.handleSource) + "; USER " + pairAfter.userSource +
+             "; GDI " + pairAfter.gdiSource + "; private bytes " + pairAfter.privateSource);
   const std::string figures =
-      std::to_string(loads) +
-      " loads (confirm+cancel, unload): " + describeGrowth(loadRounds.front().metrics, loadAfter) +
-      ", " + std::to_string(loadRounds.back().blocks.size()) + " of the plug-in's " +
-      std::to_string(loadRounds.back().allocations) + " blocks left; " + std::to_string(2 * pairs) +
-      " calls in one load: " + describeGrowth(pairRounds.front().metrics, pairAfter) + ", " +
-      std::to_string(ofOneLoad(pairRounds.back().blocks).size()) + " of the plug-in's " +
-      std::to_string(pairRounds.back().allocations - beforeOneLoad) +
+      std::to_string(loads) + " loads (confirm+cancel, unload): " +
+      describeGrowth(loadRounds.each.front().metrics, loadAfter) + ", " +
+      std::to_string(loadRounds.each.back().blocks) + " of the plug-in's " +
+      std::to_string(loadRounds.each.back().allocations) + " blocks left; " +
+      std::to_string(2 * pairs) +
+      " calls in one load: " + describeGrowth(pairRounds.each.front().metrics, pairAfter) + ", " +
+      std::to_string(ofOneLoad(pairRounds.lastBlocks).size()) + " of the plug-in's " +
+      std::to_string(pairRounds.each.back().allocations - beforeOneLoad) +
       " blocks alive at the last call, " + std::to_string(leftAtTheEnd.size()) +
       " after the unload";
 
@@ -328,8 +342,8 @@ Verdict lifecycle(CheckContext& c) {
   if (!problem.empty()) {
     // Whether what the calls kept was freed when the library went.
     std::size_t grown = 0, kept = 0;
-    for (const PluginBlock& b : pairRounds.back().blocks) {
-      if (b.serial <= pairRounds.front().allocations) continue;
+    for (const PluginBlock& b : pairRounds.lastBlocks) {
+      if (b.serial <= pairRounds.each.front().allocations) continue;
       ++grown;
       for (const PluginBlock& left : leftAtTheEnd) kept += left.serial == b.serial ? 1 : 0;
     }

@@ -343,8 +343,7 @@ Verdict threadState(CheckContext& c) {
     if (auto problem = judgeCancelledCall(c, around)) first = *problem;
   }
   const auto differing = std::count(ok.begin(), ok.end(), false);
-  Verdict verdict =
-      summary(first, differing, states.size(), calls, c.vagrel, c.vagrel || c.strict);
+  Verdict verdict = summary(first, differing, states.size(), calls, c.vagrel, c.vagrel || c.strict);
   if (differing != 0 || verdict.outcome == Outcome::pass)
     verdict.table = stateTable(states, ok, c.vagrel);
   return verdict;

@@ -13,7 +13,11 @@ struct ProcessMetrics {
   std::uint64_t gdiObjects = 0;
   std::uint64_t threads = 0;
   std::uint64_t privateBytes = 0;
-  std::string handleSource, userSource, gdiSource, privateSource;
+  // How each was counted; literals, so that a measurement keeps nothing of the heap.
+  const char* handleSource = "";
+  const char* userSource = "";
+  const char* gdiSource = "";
+  const char* privateSource = "";
   bool gdiSupported = false;
 };
 

@@ -176,6 +176,22 @@ TEST(HostArguments, TheErrorLineSaysHowToListTheArguments) {
       "--help lists the arguments)");
 }
 
+// A user of vagrel-host.exe at a Windows prompt has no script and no project folder.
+TEST(HostArguments, HelpNamesTheCommandTheHostWasStartedWith) {
+  HostArguments a;
+  a.runScript = "../my tools/run.sh";
+  const std::string script = hostHelp(a);
+  EXPECT_EQ(script.rfind("usage: bash '../my tools/run.sh' [PLUGIN.dll] ", 0), 0u) << script;
+  EXPECT_NE(script.find("\n(in the project folder; "), std::string::npos) << script;
+  a.runScript = "";
+  a.programTyped = "C:\\Host Tools\\vagrel-host.exe";
+  const std::string prompt = hostHelp(a);
+  EXPECT_EQ(prompt.rfind("usage: \"C:\\Host Tools\\vagrel-host.exe\" [PLUGIN.dll] ", 0), 0u)
+      << prompt;
+  EXPECT_EQ(prompt.find("scripts/run.sh"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("\nExit status:\n  0    success\n"), std::string::npos) << prompt;
+}
+
 TEST(HostArguments, HelpNeedsNoOtherArgumentToBeRight) {
   for (const char* help : {"--help", "-h", "/?"}) {
     HostArguments a;
