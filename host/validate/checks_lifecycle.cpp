@@ -33,7 +33,7 @@ struct Rounds {
   std::vector<Round> each;
   std::vector<PluginBlock> lastBlocks;
 
-  explicit Rounds(std::size_t most) { each.reserve(most); }
+  explicit Rounds(int most) { each.reserve(static_cast<std::size_t>(most)); }
   void add(const AllocationWatch& watch) {
     const ProcessMetrics metrics = measureProcess();
     lastBlocks = watch.liveBlocks();
