@@ -106,8 +106,9 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<long, double> allocations;
 };
 
-// The generator against its floor in alternating pairs, each side with a host of its own grown
-// once beforehand. Short paths are timed in batches of about a million vertices.
+// The generator against its floor in alternating pairs (bench/paired_ratio.h), each side with a
+// host of its own grown once beforehand. Short paths are timed in batches of about a million
+// vertices.
 PairedRatio generatorOverFloor(std::int64_t vertices) {
   VectorHost generatorHost, floorHost;
   const PathParameters p = withVertices(vertices);
@@ -126,7 +127,7 @@ PairedRatio generatorOverFloor(std::int64_t vertices) {
   generatorPath();
   floorPath();
   return pairedRatio(
-      vertices >= 10000000 ? 7 : 15, [&] { return timed(generatorHost, generatorPath); },
+      vertices >= 10000000 ? 4 : 8, [&] { return timed(generatorHost, generatorPath); },
       [&] { return timed(floorHost, floorPath); });
 }
 
@@ -140,8 +141,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf(
-      "\nThe generator and its floor timed in alternating pairs (15; 7 for 10^7), each ratio a "
-      "pair's own;\nthe walk without a host and the allocations from Google Benchmark above.\n");
+      "\nThe generator and its floor timed in alternating pairs (16; 8 for 10^7), each ratio from "
+      "two pairs\nin opposite orders; the walk without a host and the allocations from Google "
+      "Benchmark above.\n");
   std::printf("%10s %14s %14s %14s %28s %16s\n", "vertices", "generator", "floor", "no host",
               "generator/floor (quartiles)", "plugin allocs");
   for (auto& [vertices, row] : reporter.nsPerVertex) {

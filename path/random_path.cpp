@@ -44,15 +44,17 @@ struct PathSlots {
         vertices(*vertexCount),
         edges(*edgeCount) {}
 
+  // Runs after each of the four host calls of a vertex: both counts are compared in one branch.
   bool hostAsLeft() const {
-    return *vertexCount == vertices && *edgeCount == edges &&
+    return ((*vertexCount ^ vertices) | (*edgeCount ^ edges)) == 0 &&
            (vertices == 0 || *vertexList != nullptr);
   }
 
   // Reserves and appends one vertex; returns it, or null when the host did not do exactly that
-  // (nothing may then be written).
+  // (nothing may then be written). Only for a host found as left, with no call since: the path
+  // checks before its first vertex, and each step ends with the check after its edge.
   HostVertex* appendOneVertex() {
-    if (vertices == int32Max || !hostAsLeft()) return nullptr;
+    if (vertices == int32Max) return nullptr;
     reserveVertices(vertices + 1);
     if (!hostAsLeft()) return nullptr;
     appendVertex();
@@ -102,6 +104,7 @@ std::int32_t appendRandomPath(const HostInterface& host, const PathParameters& p
   const std::int32_t rangeZ = limitRange(parameters.rangeZ);
 
   PathSlots slots(host);
+  if (!slots.hostAsLeft()) return 0;
   HostVertex* const first = slots.appendOneVertex();
   if (first == nullptr) return 0;
   first->positionX = *host.cursorX;

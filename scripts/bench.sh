@@ -78,4 +78,5 @@ echo "new path before the call returns; without it, the plug-in's own part):"
 printf '         %20s %26s %28s\n' "plug-in call" "without the host's drawing" "files and screenshot"
 printf '%s\n' "${side_by_side[@]}"
 echo
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5 and 15 minutes) at the end"
